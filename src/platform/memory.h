@@ -1,0 +1,31 @@
+// Internal allocation helpers: the failure-injection check shared by every allocator of the
+// library, and the result code.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace drawbase::platform {
+
+extern std::atomic<int> g_fault_armed;
+bool FaultShouldFailSlow();
+
+// True when this allocation must fail because a test armed a fault for it. Costs one
+// predictable branch while no fault is armed.
+inline bool FaultShouldFail() {
+  if (__builtin_expect(g_fault_armed.load(std::memory_order_relaxed) != 0, 0)) return FaultShouldFailSlow();
+  return false;
+}
+void CountAllocation();
+
+// Sets the result code to 1 (out of memory) on the calling thread.
+void SetOutOfMemory();
+
+// malloc/calloc/realloc with failure injection and result code; never throw.
+void* Alloc(std::size_t size);
+void* AllocZero(std::size_t size);
+void* Realloc(void* block, std::size_t size);
+void Free(void* block);
+
+}  // namespace drawbase::platform

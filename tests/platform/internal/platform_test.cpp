@@ -1,0 +1,72 @@
+#include "platform/environment.h"
+#include "platform/module.h"
+#include "platform/record_pool.h"
+#include "platform/text.h"
+
+#include <drawbase/foundation.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+using namespace drawbase::platform;
+
+TEST(RecordPool, HandsOutZeroFilledDistinctBlocksAndReusesFreed) {
+  RecordPool pool("Test", 40, 8);
+  EXPECT_EQ(pool.block_size(), 48u);
+  std::set<void*> seen;
+  std::vector<void*> blocks;
+  for (int i = 0; i < 100; ++i) {
+    auto* b = static_cast<unsigned char*>(pool.Alloc());
+    ASSERT_NE(b, nullptr);
+    for (int j = 0; j < 40; ++j) ASSERT_EQ(b[j], 0);
+    b[0] = 0xAB;
+    EXPECT_TRUE(seen.insert(b).second);
+    blocks.push_back(b);
+  }
+  EXPECT_EQ(pool.live(), 100u);
+  void* last = blocks.back();
+  pool.Free(last);
+  auto* again = static_cast<unsigned char*>(pool.Alloc());
+  EXPECT_EQ(again, last);
+  EXPECT_EQ(again[0], 0);  // zero-filled again
+  for (void* b : blocks) pool.Free(b);
+  EXPECT_EQ(pool.live(), 0u);
+}
+
+TEST(RecordPool, InjectedFailureReturnsNullWithResultCode) {
+  DBAPIResult(1);
+  DBAPITestFailAllocAt(1);
+  EXPECT_EQ(Pool(PoolKind::Graphic).Alloc(), nullptr);
+  EXPECT_EQ(DBAPIResult(1), 1);
+}
+
+TEST(Text, ConversionRoundTripsAndFolding) {
+  std::string s = "\xC3\x84rger \xF0\x9F\x98\x80 Stra\xC3\x9F" "e";  // Ärger 😀 Straße
+  std::u16string w = Utf8ToUtf16(s);
+  EXPECT_EQ(Utf16ToUtf8(w), s);
+  EXPECT_EQ(CompareNoCase("\xC3\x84rger", "\xC3\xA4rger"), 0);
+  EXPECT_EQ(CompareNoCase(u"\u00C4RGER", u"\u00E4rger"), 0);
+  EXPECT_EQ(HashNoCase("\xC3\x84RGER"), HashNoCase("\xC3\xA4rger"));
+  EXPECT_EQ(HashNoCase("Layer"), HashNoCase(u"LAYER"));
+  EXPECT_LT(CompareNoCase("abc", "ABD"), 0);
+  EXPECT_GT(CompareNoCase("abcd", "ABC"), 0);
+  // A cut never splits a character.
+  EXPECT_EQ(Utf8PrefixLength("a\xC2\xB0", 2), 1u);
+  EXPECT_EQ(Utf8PrefixLength("a\xC2\xB0", 3), 3u);
+  // Malformed UTF-8 becomes U+FFFD.
+  EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+}
+
+TEST(Module, NamesAndMissingModuleErrors) {
+  EXPECT_EQ(ModuleFileName("KOVAGX19.dll"), "KOVAGX19.so");
+  EXPECT_EQ(ModuleFileName("Regens\\Thing.DLL"), "Regens/Thing.so");
+  EXPECT_EQ(ModuleFileName("plain"), "plain.so");
+  Module m;
+  std::string error;
+  EXPECT_FALSE(m.Load("/nonexistent/nothing.so", &error));
+  EXPECT_NE(error.find("cannot load module '/nonexistent/nothing.so'"), std::string::npos);
+  EXPECT_EQ(m.Entry("x", &error), nullptr);
+  EXPECT_FALSE(LibraryFolder().empty());
+}
