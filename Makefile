@@ -5,6 +5,8 @@ JOBS       ?= $(shell nproc)
 GENERATOR  := -G Ninja
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 RUN_ARGS   ?= --version
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: all deps configure build run test test-normal test-asan bench clean
 
