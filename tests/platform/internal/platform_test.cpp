@@ -1,4 +1,6 @@
+#include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/guid.h"
 #include "platform/module.h"
 #include "platform/record_pool.h"
 #include "platform/text.h"
@@ -7,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 using namespace drawbase::platform;
@@ -69,4 +74,31 @@ TEST(Module, NamesAndMissingModuleErrors) {
   EXPECT_NE(error.find("cannot load module '/nonexistent/nothing.so'"), std::string::npos);
   EXPECT_EQ(m.Entry("x", &error), nullptr);
   EXPECT_FALSE(LibraryFolder().empty());
+}
+
+TEST(Guid, NewIdentifiersAreDistinctAndRoundTripThroughText) {
+  DbGuid a = NewGuid(), b = NewGuid();
+  EXPECT_NE(std::memcmp(&a, &b, sizeof a), 0);
+  EXPECT_EQ((a.Data3 >> 12), 4);  // random version
+  std::string text = GuidToString(a);
+  ASSERT_EQ(text.size(), 38u);
+  DbGuid back{};
+  ASSERT_TRUE(GuidFromString(text, &back));
+  EXPECT_EQ(std::memcmp(&a, &back, sizeof a), 0);
+  ASSERT_TRUE(GuidFromString("00020400-0000-0000-c000-000000000046", &back));
+  EXPECT_EQ(back.Data1, 0x00020400u);
+  EXPECT_EQ(back.Data4[0], 0xC0);
+  EXPECT_EQ(back.Data4[7], 0x46);
+  EXPECT_EQ(GuidToString(back), "{00020400-0000-0000-C000-000000000046}");
+  for (const char* bad : {"", "{00020400-0000-0000-C000-00000000004}", "00020400x0000-0000-C000-000000000046",
+                          "0002040G-0000-0000-C000-000000000046", "{00020400-0000-0000-C000-000000000046"})
+    EXPECT_FALSE(GuidFromString(bad, &back)) << bad;
+}
+
+TEST(Clock, TicksAdvanceMonotonically) {
+  uint64_t t0 = TickCount64();
+  uint32_t s0 = TickCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_GE(TickCount64() - t0, 20u);
+  EXPECT_GE(uint32_t(TickCount() - s0), 20u);
 }
