@@ -1,0 +1,71 @@
+// drawbase profile show [FILE]: lists the sections of a profile with their keys and table
+// records.
+#include "command.h"
+
+#include <drawbase/profile.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Splits a '\0'-separated name list as the profile functions return it.
+std::vector<std::string> SplitList(const std::string& list) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find('\0', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start) names.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+std::string GetText(HPROFILE p, const char* section, const char* key) {
+  DWORD n = dbGetPrivateProfileString(p, section, key, "", nullptr, 0);
+  std::string text(n + 2, '\0');
+  dbGetPrivateProfileString(p, section, key, "", text.data(), n + 2);
+  text.resize(n);
+  return text;
+}
+
+int Show(const std::vector<std::string>& args) {
+  if (args.size() > 1) return cli::UsageError("profile show takes at most one FILE");
+  HPROFILE p = args.empty() ? dbLoadPrivateProfile(DB_PROFILE_READONLY, nullptr, nullptr)
+                            : dbLoadPrivateProfile(DB_PROFILE_READONLY, ".", args[0].c_str());
+  if (!p) return cli::Failure("out of memory");
+  char path[4096];
+  dbProfileGetPath(p, path, sizeof path);
+  int state = dbProfileGetState(p);
+  if (state != DB_PROFILE_STATE_LOADED) {
+    dbDisposePrivateProfile(&p);
+    return cli::Failure(std::string(state == DB_PROFILE_STATE_NEW ? "no profile file at " : "cannot read profile ") +
+                        path + (state == DB_PROFILE_STATE_NEW ? "" : " (damaged or not a profile)"));
+  }
+  std::printf("profile %s\n", path);
+  for (const std::string& section : SplitList(GetText(p, nullptr, nullptr))) {
+    std::printf("[%s]\n", section.c_str());
+    for (const std::string& key : SplitList(GetText(p, section.c_str(), nullptr)))
+      std::printf("  %s = %s\n", key.c_str(), GetText(p, section.c_str(), key.c_str()).c_str());
+  }
+  dbDisposePrivateProfile(&p);
+  return cli::kOk;
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (args.empty()) return cli::UsageError("profile needs a subcommand (see 'drawbase profile --help')");
+  if (args[0] == "show") return Show(std::vector<std::string>(args.begin() + 1, args.end()));
+  return cli::UsageError("unknown profile subcommand '" + args[0] + "'");
+}
+
+}  // namespace
+
+DRAWBASE_COMMAND("profile", "inspect profile files (settings and saved tables)",
+                 "Usage: drawbase profile show [FILE]\n\n"
+                 "Lists the sections of a profile file with their keys and values. Without FILE\n"
+                 "the default profile in the profile folder is shown (DRAWBASE_PROFILE_DIR, else\n"
+                 "$XDG_CONFIG_HOME/drawbase, else ~/.config/drawbase).\n"
+                 "Exit codes: 0 shown, 1 the file is missing or cannot be read, 2 bad usage.\n",
+                 &Run);
