@@ -29,6 +29,14 @@ DRAWBASE_API size_t DBAPIMemSize(const void* block);
 DRAWBASE_API uint16_t DBAPIResult(int clear);
 DRAWBASE_API void DBAPISetResult(uint16_t code);
 
+/* String resources: loads the library's string `id` into `buffer` (UTF-8 for the narrow form,
+ * UTF-16 for the wide one), copying at most `size` - 1 characters without splitting one and
+ * always terminating. Returns the full length of the string in characters of the form (bytes
+ * for the narrow one), or 0 when the library has no string `id`; with a null buffer or a size
+ * of 0 only the length is returned. Texts with "%ld" expect a `long` argument. */
+DRAWBASE_API int32_t DBAPILoadString(uint32_t id, char* buffer, int32_t size);
+DRAWBASE_API int32_t DBAPILoadString_w(uint32_t id, WCHAR* buffer, int32_t size);
+
 /* Fault injection for tests. DBAPITestFailAllocAt(n) makes the n-th allocation from now
  * (1 = the next one) made through the memory functions above or the record pools fail once;
  * 0 disarms. DBAPITestFaultFired() answers 1 when the armed failure has happened since the

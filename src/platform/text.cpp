@@ -14,43 +14,90 @@ std::size_t WideLength(const char16_t* text) {
   return n;
 }
 
-std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
+namespace {
+// Walks `text` one code point at a time; malformed input yields U+FFFD.
+template <class F>
+void ForEachUtf8(std::string_view text, F&& f) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   int32_t length = static_cast<int32_t>(text.size());
   int32_t i = 0;
   while (i < length) {
     UChar32 c;
     U8_NEXT(s, i, length, c);
-    if (c < 0) c = 0xFFFD;
-    if (c <= 0xFFFF) {
-      out.push_back(static_cast<char16_t>(c));
-    } else {
-      out.push_back(static_cast<char16_t>(U16_LEAD(c)));
-      out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-    }
+    if (!f(c < 0 ? UChar32(0xFFFD) : c)) return;
   }
-  return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
+template <class F>
+void ForEachUtf16(std::u16string_view text, F&& f) {
   const auto* s = reinterpret_cast<const UChar*>(text.data());
   int32_t length = static_cast<int32_t>(text.size());
   int32_t i = 0;
   while (i < length) {
     UChar32 c;
     U16_NEXT(s, i, length, c);
-    if (U_IS_SURROGATE(c)) c = 0xFFFD;
-    uint8_t buf[4];
-    int32_t n = 0;
-    UBool err = false;
-    U8_APPEND(buf, n, 4, c, err);
-    (void)err;
-    out.append(reinterpret_cast<char*>(buf), n);
+    if (!f(U_IS_SURROGATE(c) ? UChar32(0xFFFD) : c)) return;
   }
+}
+}  // namespace
+
+std::size_t Utf16LengthOfUtf8(std::string_view text) {
+  std::size_t n = 0;
+  ForEachUtf8(text, [&](UChar32 c) { return n += U16_LENGTH(c), true; });
+  return n;
+}
+
+std::size_t Utf8LengthOfUtf16(std::u16string_view text) {
+  std::size_t n = 0;
+  ForEachUtf16(text, [&](UChar32 c) { return n += U8_LENGTH(c), true; });
+  return n;
+}
+
+std::size_t EncodeUtf16(std::string_view text, char16_t* out, std::size_t capacity) {
+  if (!out || capacity == 0) return 0;
+  std::size_t n = 0;
+  ForEachUtf8(text, [&](UChar32 c) {
+    std::size_t units = U16_LENGTH(c);
+    if (n + units > capacity - 1) return false;
+    if (units == 1) {
+      out[n++] = static_cast<char16_t>(c);
+    } else {
+      out[n++] = static_cast<char16_t>(U16_LEAD(c));
+      out[n++] = static_cast<char16_t>(U16_TRAIL(c));
+    }
+    return true;
+  });
+  out[n] = u'\0';
+  return n;
+}
+
+std::size_t EncodeUtf8(std::u16string_view text, char* out, std::size_t capacity) {
+  if (!out || capacity == 0) return 0;
+  std::size_t n = 0;
+  ForEachUtf16(text, [&](UChar32 c) {
+    std::size_t units = U8_LENGTH(c);
+    if (n + units > capacity - 1) return false;
+    uint8_t buf[4];
+    int32_t k = 0;
+    UBool err = false;
+    U8_APPEND(buf, k, 4, c, err);
+    (void)err;
+    for (int32_t j = 0; j < k; ++j) out[n++] = static_cast<char>(buf[j]);
+    return true;
+  });
+  out[n] = '\0';
+  return n;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out(Utf16LengthOfUtf8(text), u'\0');
+  EncodeUtf16(text, out.data(), out.size() + 1);
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out(Utf8LengthOfUtf16(text), '\0');
+  EncodeUtf8(text, out.data(), out.size() + 1);
   return out;
 }
 

@@ -17,6 +17,15 @@ std::size_t WideLength(const char16_t* text);
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// Allocation-free forms of the conversions, for code that writes into blocks of its own. The
+// Length functions give the converted length in code units (without terminator). Encode
+// writes at most `capacity` - 1 units, never splits a character, always terminates when
+// `capacity` > 0, and returns the units written.
+std::size_t Utf16LengthOfUtf8(std::string_view text);
+std::size_t Utf8LengthOfUtf16(std::u16string_view text);
+std::size_t EncodeUtf16(std::string_view text, char16_t* out, std::size_t capacity);
+std::size_t EncodeUtf8(std::u16string_view text, char* out, std::size_t capacity);
+
 // Case folding (Unicode simple+full default folding) of a text.
 std::string FoldCase(std::string_view text);
 std::u16string FoldCase(std::u16string_view text);
