@@ -1,0 +1,163 @@
+// Identifier hash maps: unsigned 32-bit keys to pointers (CZrwMap), to 32-bit words
+// (CZrwDWordMap) and to several pointers per key (CZrwPluralMap).
+//
+// The bucket of a key is key % hash table size. Chains keep insertion order; a resize pushes
+// every entry onto the front of its new bucket, so entries that share a bucket after a resize
+// come out in reverse. Growth happens in SetAt when the count already exceeds the size (the
+// next size is the first row of the size table at least twice the size), shrinking in
+// RemoveKey when count * 16 falls below the size (the last row not above half the size).
+//
+// Entries come from a per-map pool of chunks; the bucket array is one block. Nothing here
+// throws. Allocation failure sets the result code 1 (DBAPIResult): after SetAt, result code 1
+// means the pair was NOT stored (a failed growth alone is not a failure: the map keeps its
+// size and every entry). The maps take no locks.
+//
+// Notes for the drawing-level map functions built on these classes (the graphic and vertex
+// maps, the regulating maps and identifier allocation):
+//  - A chain head is the map value: Lookup(id, head); SetAt(id, newHead) replaces it without
+//    changing the count; RemoveKey(id) when the chain empties enters the id as a free key.
+//  - SetAt never fails silently: clear the result code, call SetAt, and treat result code 1 as
+//    "not stored" (release the chain entry you meant to store).
+//  - Free keys: GetFirstFreeKey (0 = none), DeleteFreeKey once the key is handed out,
+//    AddFreeKey, GetFreeKeyCount, UpdateFreeKeyList (rebuilds from 1 through GetMaxKey; result
+//    code 1 and no change when the list would not fit in memory). Key 0 is never free, and a
+//    key above GetMaxKey that is removed without being in the map is not entered as free, so
+//    a key the identifier counter has not reached yet is never handed out early.
+//  - Releasing every chain of a map: GetStartPosition, then GetNextAssoc GetCount() times.
+//  - The destructor does not release values even in an owning map: call RemoveAll(1) first.
+//  - Maps are not copyable; keep them by pointer in the drawing's maps table: `new` them and
+//    destroy them with ZrwMapDelete (below), which a plain `delete` would warn about.
+#ifndef DRAWBASE_MAPS_H
+#define DRAWBASE_MAPS_H
+
+#include <drawbase/types.h>
+
+#ifdef __cplusplus
+
+class DRAWBASE_API CZrwMap {
+ public:
+  // `size` buckets exactly (0 is taken as 127). With `keepFreeKeys` the map keeps a nested
+  // CZrwMap(size, 0, 0) whose keys are the free keys; with `ownsValues` the values are
+  // library blocks that the map releases when they are replaced (DBAPIfreeEx) or removed
+  // (DBAPIDisposeEx).
+  CZrwMap(uint32_t size, int keepFreeKeys, int ownsValues);
+  // Releases entries, buckets and the free-key map, never the values.
+  ~CZrwMap();
+  CZrwMap(const CZrwMap&) = delete;
+  CZrwMap& operator=(const CZrwMap&) = delete;
+
+  // Virtual slots, in this order.
+  // Sets value to null, then to the key's value; 1 when found, else 0.
+  virtual int Lookup(uint32_t key, void*& value);
+  // Replaces or adds; raises the max key; the key stops being free.
+  virtual void SetAt(uint32_t key, void* value);
+  // 1 when an entry was removed. The key is entered as free (see the notes above).
+  virtual int RemoveKey(uint32_t key);
+  virtual void AddFreeKey(uint32_t key);
+  virtual void DeleteFreeKey(uint32_t key);
+  // The free key in the lowest bucket of the free-key map (first entered within a bucket);
+  // 0 without a list or when none is free.
+  virtual uint32_t GetFirstFreeKey();
+  // Enters as free every key from 1 through the max key that Lookup does not find.
+  virtual void UpdateFreeKeyList();
+
+ protected:
+  virtual void Resize(uint32_t newSize);
+
+ public:
+  // Releases every entry (values too when `owns` or the map owns them), empties the free-key
+  // list and goes back to 127 buckets. The max key stays; an iteration in progress ends.
+  void RemoveAll(int owns);
+  // Iteration by ascending bucket, chain order within a bucket. After a change that may
+  // resize, restart with GetStartPosition. At the end GetNextAssoc delivers 0 and null.
+  void GetStartPosition();
+  void GetNextAssoc(uint32_t& key, void*& value);
+  uint32_t GetCount() const;
+  uint32_t GetHashTableSize() const;
+  uint32_t GetMaxKey() const;
+  uint32_t GetFreeKeyCount() const;
+
+  struct Entry;
+  struct Chunk;
+  friend struct ZrwMapAccess;
+
+ protected:
+  uint32_t size_;         // number of buckets
+  Entry** buckets_;       // chain heads
+  uint32_t count_;        // number of entries
+  int owns_values_;       // release values on replace and remove
+  uint32_t iter_bucket_;  // bucket of iter_entry_
+  Entry* iter_entry_;     // next entry of the iteration (the plural map's lookup cursor)
+  CZrwMap* free_keys_;    // keys are the free keys; null without a list
+  uint32_t max_key_;      // greatest key ever set; never lowered
+
+ private:
+  uint64_t fastmod_;      // ceil(2^64 / size_): key % size_ without a division
+  uint32_t scan_from_;    // no bucket below this one is occupied
+  uint32_t spare_;        // entries on the free list
+  Entry* free_entries_;   // released entries, ready for reuse
+  Entry* bump_;           // unused tail of the newest chunk
+  Entry* bump_end_;
+  Chunk* chunks_;
+  uint32_t next_chunk_;   // entries in the next chunk
+};
+
+// Key to several pointers. Never resizes on SetAt and keeps no free keys.
+class DRAWBASE_API CZrwPluralMap : public CZrwMap {
+ public:
+  explicit CZrwPluralMap(uint32_t size);
+
+  // The first value of the key; NextLookup delivers the following ones.
+  int Lookup(uint32_t key, void*& value) override;
+  // Adds a value: after the key's first entry, or at the end of the chain for a new key.
+  // Values A, B, C set in that order read back as A, C, B.
+  void SetAt(uint32_t key, void* value) override;
+  // Removes every value of the key; 1 when any was removed.
+  int RemoveKey(uint32_t key) override;
+  // SetAt unless the key already holds this value; 1 when added.
+  virtual int SetAtEx(uint32_t key, void* value);
+
+  // The next value of the key after Lookup/NextLookup; 0 and null at the end. The cursor is
+  // the iteration field: do not interleave lookups with an iteration.
+  int NextLookup(uint32_t key, void*& value);
+  // Removes one occurrence of `value` under `key`, keeping the order of the others;
+  // 0 and no change when the key does not hold the value.
+  int RemoveData(uint32_t key, void* value);
+};
+
+// Key to unsigned 32-bit value. Never keeps free keys, never owns values.
+class DRAWBASE_API CZrwDWordMap : public CZrwMap {
+ public:
+  CZrwDWordMap();  // 17 buckets
+  explicit CZrwDWordMap(uint32_t size);
+
+  int Lookup(uint32_t key, uint32_t& value);
+  void SetAt(uint32_t key, uint32_t value);
+  void RemoveAll();
+  // 1 when the delivered key is non-zero.
+  int GetNextAssoc(uint32_t& key, uint32_t& value);
+
+ protected:
+  int Lookup(uint32_t key, void*& value) override;  // always 0
+  void SetAt(uint32_t key, void* value) override;   // nothing
+  void AddFreeKey(uint32_t key) override;
+  void DeleteFreeKey(uint32_t key) override;
+  uint32_t GetFirstFreeKey() override;  // 0
+  void UpdateFreeKeyList() override;
+};
+
+// Destroys a map made with new and clears the pointer; null is a no-op. The classes keep
+// their slot order and so have no virtual destructor: pass the pointer as the map's own class
+// (the classes here add no members, so a CZrwMap pointer to any of them is fine too).
+template <class Map>
+inline void ZrwMapDelete(Map*& map) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
+  delete map;
+#pragma GCC diagnostic pop
+  map = nullptr;
+}
+
+#endif /* __cplusplus */
+
+#endif /* DRAWBASE_MAPS_H */
