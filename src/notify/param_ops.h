@@ -1,0 +1,19 @@
+// Copying and releasing parameter cells the way the engine does (the copy rule).
+#pragma once
+
+#include <drawbase/dbnfapi.h>
+
+namespace drawbase::notify {
+
+// Makes `dst` (uninitialised storage) a copy of `src` by the copy rule; a null `src` gives an
+// empty cell.
+void CopyParam(DbnfParam* dst, const DbnfParam* src);
+// Releases a cell: lowers a counted graphic's count (traced when it was already 0) and clears
+// the variant. The cell is left empty.
+void ClearParam(DbnfParam* p);
+void AddGraphicRef(GraphicStruct* graphic);
+// Lowers the count; 0 when it was already 0.
+int ReleaseGraphicRef(GraphicStruct* graphic);
+void SetGlobalNotifyFlag(int flag);
+
+}  // namespace drawbase::notify
