@@ -1,0 +1,184 @@
+// The application object: the root of everything the library holds for one host program.
+//
+// A host creates an application with AppNewEx, opens drawings in it (AppDrawingNewEx), and
+// takes it down with AppDispose. Several applications may live in one process; each has its
+// own profile, tables (named with its own prefix) and drawing ring.
+#ifndef DRAWBASE_APP_H
+#define DRAWBASE_APP_H
+
+#include <drawbase/types.h>
+#include <drawbase/wrapper.h>
+
+DRAWBASE_BEGIN_C
+
+/* Progress meter callbacks of the host. The start callback receives the four arguments of
+ * AppStartMeter, the increment callback the two of AppIncMeter. A non-zero result is success. */
+typedef int (*DbMeterStartProc)(int32_t maxPos, const char* text, DB_INT_PTR c, DB_INT_PTR d);
+typedef int (*DbMeterIncProc)(int32_t position, const char* text);
+typedef int (*DbMeterKillProc)(void);
+
+/* Entries of the host automation module ("KOVAGX19.so"). A negative status is a failure. */
+typedef HRESULT (*DbAppHookProc)(AppStruct* app, DB_UINT_PTR hookArg, void* hostObject);
+typedef HRESULT (*DbDwgHookProc)(DrawingStruct* drawing, DB_UINT_PTR arg1, DB_UINT_PTR arg2);
+typedef HRESULT (*DbVptHookProc)(ViewportStruct* viewport, DB_UINT_PTR arg1, DB_UINT_PTR arg2);
+typedef HRESULT (*DbGetClassObjectProc)(const DbGuid* clsid, const DbGuid* iid, void** object);
+
+/* Bits of the sixth argument of AppNewEx. */
+#define DB_APP_NO_GRAPHIC_GREEKING 0x1u
+#define DB_APP_NO_TEXT_GREEKING 0x2u
+#define DB_APP_SAVE_FLAG 0x8u
+
+/* Bits of the application's settings flags ("App_settings"). */
+#define DB_APPSET_OVERSHADOW_IN_EP 0x1u
+#define DB_APPSET_SHOW_DWG_ALL_CONTENT 0x2u
+#define DB_APPSET_SHOW_MS_PROPERTIES 0x4u
+#define DB_APPSET_MEMORY_ONLY 0x8u
+#define DB_APPSET_SHOW_ST_PROPERTIES 0x10u
+#define DB_APPSET_SHOW_PART_TREE_MODE 0x20u
+
+/* Number of application table slots. */
+#define DB_APP_TABLE_SLOTS 37
+
+/* Creates an application. `profileName` is the profile file (a bare name lives in the profile
+ * folder; null uses the default profile). Returns the handle, or null (result code 1 when
+ * memory ran out). When `hostObject` is not null the host automation module's "AppHook" is
+ * called; a failing hook leaves no application behind. */
+DRAWBASE_API AppStruct* AppNewEx(void* instance, void* window, const WCHAR* profileName,
+                                 DB_UINT_PTR messageBar, const WCHAR* appName, uint32_t flags,
+                                 DB_UINT_PTR hookArg, void* hostObject);
+/* Takes the application down and clears the handle; null or a cleared handle is a no-op. */
+DRAWBASE_API void AppDispose(AppStruct** app);
+/* The current application: the one created last (matched by process when several exist). */
+DRAWBASE_API AppStruct* AppGetCurrentApp(void);
+
+/* Drawings of the application. */
+DRAWBASE_API DrawingStruct* AppDrawingNewEx(AppStruct* app, int loadDefaults, DB_UINT_PTR a,
+                                            DB_UINT_PTR b, int addToApp);
+DRAWBASE_API int AppAddDrawing(AppStruct* app, DrawingStruct* drawing);
+DRAWBASE_API int AppDeleteDrawing(AppStruct* app, DrawingStruct* drawing);
+DRAWBASE_API DrawingStruct* AppDrawingFirst(AppStruct* app, DB_UINT_PTR* pos);
+DRAWBASE_API DrawingStruct* AppDrawingNext(AppStruct* app, DB_UINT_PTR* pos);
+DRAWBASE_API int AppDrawingCount(AppStruct* app);
+
+/* Names: copy at most length - 1 characters, terminate, return the full length; with a null
+ * buffer only the length. */
+DRAWBASE_API int AppGetAppName(AppStruct* app, WCHAR* buffer, int length);
+DRAWBASE_API int AppGetINIFileName(AppStruct* app, WCHAR* buffer, int length);
+
+/* Fields. AppGetWindow(null) answers for the current application. */
+DRAWBASE_API void* AppGetWindow(AppStruct* app);
+DRAWBASE_API void AppSetWindow(AppStruct* app, void* window);
+DRAWBASE_API void AppSetMessageBar(AppStruct* app, DB_UINT_PTR messageBar);
+DRAWBASE_API int AppGetGraphicGreeking(AppStruct* app);
+DRAWBASE_API int AppGetTextGreeking(AppStruct* app);
+DRAWBASE_API void AppGetIdentity(AppStruct* app, DbGuid* identity);
+
+/* Automation wrapper (released at disposal) and custom interface (not referenced by the
+ * application; AppGetCustomInterface adds a reference for the caller). */
+DRAWBASE_API DbWrapper* AppGetWrapper(AppStruct* app);
+DRAWBASE_API void AppSetWrapper(AppStruct* app, DbWrapper* wrapper);
+DRAWBASE_API DbWrapper* AppGetCustomInterface(AppStruct* app);
+DRAWBASE_API void AppSetCustomInterface(AppStruct* app, DbWrapper* custom);
+/* Forwards a class-object request to the host automation module kept by the application;
+ * 0x80004005 when there is none. */
+DRAWBASE_API HRESULT AppGetClassObject(AppStruct* app, const DbGuid* clsid, const DbGuid* iid,
+                                       void** object);
+
+/* "App_settings" switches. */
+DRAWBASE_API void AppSetSettingsValue(AppStruct* app, uint32_t mask, int on);
+DRAWBASE_API uint32_t AppGetSettingsValue(AppStruct* app);
+
+/* Fonts folder: the plug-in folder + "Fonts/" unless "FontsLocation" says otherwise. The
+ * returned text belongs to the application and lives until the next call. */
+DRAWBASE_API const WCHAR* AppGetFontsLocation(AppStruct* app, int defaultOnly);
+DRAWBASE_API int AppSetFontsLocation(AppStruct* app, const WCHAR* path);
+
+/* 3D modeler bridge and expression calculator: loaded on demand from the plug-in folder. */
+DRAWBASE_API int AppIs3DModelerEnable(AppStruct* app);
+DRAWBASE_API void* AppGet3DModeler(AppStruct* app, int load);
+DRAWBASE_API void* AppGetExprCalculator(AppStruct* app);
+
+/* The plug-in folder (the library's own folder, with a trailing '/'), optionally followed by
+ * the sub-folder named by string resource `resourceId`. Returns the length. */
+DRAWBASE_API int GetPlugInDir(uint32_t resourceId, char* buffer, int length);
+DRAWBASE_API int GetPlugInDir_w(uint32_t resourceId, WCHAR* buffer, int length);
+/* Loads a module from the library's folder (DBLoadLibrary), or a module given by path, else
+ * from the plug-in folders and then the ordinary search (LoadLibraryCWD). ".dll" names are
+ * taken as ".so". Returns the module handle or null. */
+DRAWBASE_API void* DBLoadLibrary(const char* name);
+DRAWBASE_API void* LoadLibraryCWD(const char* name);
+
+/* Modules of the application: the library itself, then each regeneration method's module. */
+DRAWBASE_API int AppGetFirstDLL(AppStruct* app, DB_UINT_PTR* pos, char* name, char* description,
+                                int length);
+DRAWBASE_API int AppGetNextDLL(AppStruct* app, DB_UINT_PTR* pos, char* name, char* description,
+                               int length);
+
+/* Progress meter. */
+DRAWBASE_API void AppSetupMeter(AppStruct* app, DbMeterStartProc start, DbMeterIncProc inc,
+                                DbMeterKillProc kill);
+DRAWBASE_API int AppStartMeter(AppStruct* app, int32_t maxPos, const char* text, DB_INT_PTR c,
+                               DB_INT_PTR d);
+DRAWBASE_API int AppIncMeter(AppStruct* app, int32_t position, const char* text);
+DRAWBASE_API int AppKillMeter(AppStruct* app);
+DRAWBASE_API int AppGetMeterCount(AppStruct* app);
+
+/* Host idle and user-interface updates: nothing to do in the database. */
+DRAWBASE_API int AppOnIdle(AppStruct* app, int32_t x);
+DRAWBASE_API int AppUIUpdate(AppStruct* app);
+/* Recomputes the display selection colours from the settings. */
+DRAWBASE_API int AppUpdate(AppStruct* app);
+/* Selection colours computed by AppUpdate: index 0 the selection colour, 1 and 2 the
+ * highlight colours, 3 to 9 the fixed companion colours. -1 for a null application. */
+DRAWBASE_API int32_t AppGetSelectionColor(AppStruct* app, int index);
+/* "InfoTable:\n" and a line "%4d %s\n" per info-table entry; returns the text's length. */
+DRAWBASE_API int AppGetInfoTable(AppStruct* app, char* buffer, int length);
+
+/* Wait cursor: no cursor is shown by the library; the nesting is kept for the host. */
+DRAWBASE_API DB_UINT_PTR DBAPIWaitCursor(void);
+DRAWBASE_API void DBAPIEndWaitCursor(DB_UINT_PTR previous);
+/* Reads the decimal separator of the user's numeric locale again. */
+DRAWBASE_API void DBAPIWinIniChanged(void);
+/* The process-wide regeneration-in-progress switch. */
+DRAWBASE_API void AppSetInRegen(int on);
+DRAWBASE_API int AppGetInRegen(void);
+/* One-time warnings: kind 1 corrupt pre-release data, 2 vector brush too detailed, 3 world
+ * scaled line pattern too detailed. `state` remembers the kinds already shown (a bit per
+ * kind). The warning goes to the trace; the library shows no boxes. */
+DRAWBASE_API void RUNASSERT(int condition, int kind, uint32_t* state);
+
+DRAWBASE_END_C
+
+#ifdef __cplusplus
+#include <ctime>
+
+/* Shows a progress meter only for long operations: nothing until `delaySeconds` have passed,
+ * then AppStartMeter(app, maxPos, text, 0, 0) and AppIncMeter on every position change. */
+class DRAWBASE_API GSmartMeter {
+ public:
+  GSmartMeter(AppStruct* app, int32_t maxPos, const char* text, int32_t delaySeconds);
+  ~GSmartMeter();
+  GSmartMeter(const GSmartMeter&) = delete;
+  GSmartMeter& operator=(const GSmartMeter&) = delete;
+
+  /* Stores the position (and a new text) and runs the test; returns its result. */
+  int Inc(int32_t position, const char* text = nullptr);
+  int32_t GetMaxPos() const { return max_pos_; }
+  int32_t GetCurPos() const { return cur_pos_; }
+  int IsShown() const { return shown_; }
+
+ private:
+  int Test();
+  void SetText(const char* text);
+
+  AppStruct* app_;
+  int32_t max_pos_;
+  int32_t cur_pos_ = 0;
+  int32_t last_pos_ = -1;
+  int64_t deadline_ms_;
+  char* text_ = nullptr;
+  int shown_ = 0;
+};
+#endif
+
+#endif /* DRAWBASE_APP_H */

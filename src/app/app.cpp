@@ -1,0 +1,308 @@
+// The application object's start-up (AppNewEx) and shut-down (AppDispose).
+//
+// Start-up runs its steps in a fixed order and records in the application what each step
+// made. Whatever fails part way (memory, a subsystem's step, the host automation hook) tears
+// down exactly what was made, in reverse order, and writes nothing to the profile: a failed
+// start never changes the user's settings. Shut-down saves the application's tables and then
+// releases everything, and the process-wide services go with the last application.
+#include "app/app_internal.h"
+#include "app/app_state.h"
+#include "app/notify_bridge.h"
+#include "app/plugin_dir.h"
+#include "app/services.h"
+#include "foundation/companions.h"
+#include "foundation/host_automation.h"
+#include "platform/guid.h"
+#include "platform/memory.h"
+#include "platform/module.h"
+#include "platform/text.h"
+#include "platform/trace.h"
+
+#include <drawbase/app.h>
+#include <drawbase/drawing.h>
+#include <drawbase/foundation.h>
+#include <drawbase/profile.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace drawbase::app {
+
+namespace {
+
+constexpr uint32_t kSettingsDefault = 0x1 | 0x4 | 0x10;
+
+struct SettingKey {
+  uint32_t bit;
+  const char* key;
+  int def;
+};
+constexpr SettingKey kSettingKeys[] = {
+    {0x1, "OvershadowInEP", 1},  {0x2, "ShowDwgAllContent", 0}, {0x4, "ShowMSProperties", 1},
+    {0x10, "ShowSTProperties", 1}, {0x20, "ShowPartTreeMode", 0},
+};
+
+bool FileExists(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Bits of services_started.
+constexpr uint32_t kStartedCompanions = 1u << 31;
+
+void ReleaseWrapper(DbWrapper*& w) {
+  if (w && w->vtbl && w->vtbl->Release) w->vtbl->Release(w);
+  w = nullptr;
+}
+
+// Runs the `done` of every application step that was started, in reverse order.
+void StopAppSteps(AppStruct* app, bool last) {
+  for (int i = int(AppStep::Count) - 1; i >= 0; --i) {
+    if (!(app->services_started & (1u << i))) continue;
+    const AppStepHooks& h = AppStepAt(AppStep(i));
+    if (h.done) h.done(app, last ? 1 : 0);
+    app->services_started &= ~(1u << i);
+  }
+}
+
+bool RunAppSteps(AppStruct* app, AppStep from, AppStep to, bool first) {
+  for (int i = int(from); i <= int(to); ++i) {
+    const AppStepHooks& h = AppStepAt(AppStep(i));
+    if (!h.init) continue;
+    if (!h.init(app, first ? 1 : 0)) {
+      DB_TRACE("application start-up step %d failed", i);
+      return false;
+    }
+    app->services_started |= 1u << i;
+  }
+  return true;
+}
+
+void ReadSettings(AppStruct* app) {
+  uint32_t flags = kSettingsDefault;
+  for (const SettingKey& s : kSettingKeys) {
+    int v = ProfileInt(app, "App_settings", s.key, s.def);
+    if (v) flags |= s.bit;
+    else flags &= ~s.bit;
+  }
+  app->settings_flags = flags;
+}
+
+// Everything after the record itself, in the reverse order of creation. `save` is set only by
+// AppDispose: a start-up that failed writes nothing back.
+void Teardown(AppStruct* app, bool save) {
+  const bool last = LiveAppCount() <= 1;
+  // Automation state.
+  DBAPIDisposeEx(app->aux_record);
+  app->aux_record = nullptr;
+  for (DbWrapper*& c : app->companions) ReleaseWrapper(c);
+
+  // Every drawing of the ring.
+  DB_UINT_PTR pos = 0;
+  while (DrawingStruct* d = AppDrawingFirst(app, &pos)) {
+    DrawingStruct* victim = d;
+    DrawingDispose(&victim);
+    if (victim) break;  // could not be disposed: do not loop forever
+  }
+  if (app->services_started & kStartedCompanions) {
+    foundation::CompanionsDetach();
+    app->services_started &= ~kStartedCompanions;
+  }
+
+  ChainRemove(app);
+  AppSetCustomInterface(app, nullptr);
+  ReleaseWrapper(app->wrapper);
+
+  StopAppSteps(app, last);
+  ReleaseAppTables(app, save);
+
+  if (app->hook_module) {
+    foundation::ReleaseHostModule(app->hook_module);
+    app->hook_module = nullptr;
+    app->class_object_entry = nullptr;
+  }
+  FreeModule(app->modeler_module);
+  app->modeler_module = nullptr;
+  FreeModule(app->calculator_module);
+  app->calculator_module = nullptr;
+
+  DisposeOwnerManager(app);
+  app->notify_manager = nullptr;
+
+  dbDisposePrivateProfile(reinterpret_cast<HPROFILE*>(&app->profile));
+  DBAPIDisposeEx(app->profile_name);
+  DBAPIDisposeEx(app->app_name);
+  DBAPIDisposeEx(app->fonts_location);
+  DBAPIDisposeEx(app->fonts_default);
+  app->mark = 0;
+}
+
+}  // namespace
+
+int ProfileInt(AppStruct* app, const char* section, const char* key, int def) {
+  if (!app->profile) return def;
+  return dbGetPrivateProfileInt(static_cast<HPROFILE>(app->profile), section, key, def);
+}
+
+std::string ProfileString(AppStruct* app, const char* section, const char* key,
+                          const char* def) {
+  if (!app->profile) return def ? def : "";
+  auto profile = static_cast<HPROFILE>(app->profile);
+  DWORD n = dbGetPrivateProfileString(profile, section, key, def, nullptr, 0);
+  std::string text(n + 1, '\0');
+  dbGetPrivateProfileString(profile, section, key, def, text.data(), n + 1);
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+bool ProfileWrite(AppStruct* app, const char* section, const char* key, const char* value) {
+  if (!app->profile) return false;
+  return dbWritePrivateProfileString(static_cast<HPROFILE>(app->profile), section, key, value) != 0;
+}
+
+}  // namespace drawbase::app
+
+using namespace drawbase;
+using namespace drawbase::app;
+
+namespace {
+
+AppStruct* NewApp(void* instance, void* window, const WCHAR* profileName, DB_UINT_PTR messageBar,
+                  const WCHAR* appName, uint32_t flags, DB_UINT_PTR hookArg, void* hostObject) {
+  // 1. Trace and identity.
+  ZRDebugInit();
+  DbGuid identity = platform::NewGuid();
+
+  // 2. The record and its arguments.
+  auto* app = static_cast<AppStruct*>(DBAPINewEx(sizeof(AppStruct)));
+  if (!app) return nullptr;
+  app->instance = instance;
+  app->process = getpid();
+  app->window = window;
+  app->message_bar = messageBar;
+  app->flags = flags;
+  app->identity = identity;
+
+  // 3. Names. 4. Profile. 5. Table prefix.
+  app->app_name = CopyWide(appName);
+  std::u16string default_name = platform::Utf8ToUtf16(DB_PROFILE_DEFAULT_NAME);
+  const char16_t* profile_name =
+      profileName && *profileName ? profileName : default_name.c_str();
+  app->profile_name = CopyWide(profile_name);
+  if (app->app_name && app->profile_name)
+    app->profile = dbLoadPrivateProfile_w(0, nullptr, app->profile_name);
+  if (!app->app_name || !app->profile_name || !app->profile) {
+    dbDisposePrivateProfile(reinterpret_cast<HPROFILE*>(&app->profile));
+    DBAPIDisposeEx(app->app_name);
+    DBAPIDisposeEx(app->profile_name);
+    DBAPIDisposeEx(app);
+    DBAPISetResult(1);
+    return nullptr;
+  }
+  FormatPrefix(app, app->table_prefix);
+  app->mark = kAppMark;
+
+  // 6. The new application becomes current. 7. Slots and meter are clear (zero-filled).
+  const bool first = LiveAppCount() == 0;
+  ChainPush(app);
+
+  // 8 to 14. The application tables, loaded from the profile.
+  bool ok = CreateAppTables(app);
+  if (ok) {
+    app->modeler_available = FileExists(PlugInFolder() + platform::ModuleFileName("Zr2Acis.dll"));
+    app->unnamed_float = 2.0f;
+  }
+  // 15 to 26. Regeneration methods, filters, colours, style tables, fonts, materials,
+  // renderers and the shared scratch graphic.
+  ok = ok && RunAppSteps(app, AppStep::RegenMethods, AppStep::ScratchGraphic, first);
+
+  // 28. The host automation hook.
+  if (ok && hostObject) {
+    if (void* module = foundation::AcquireHostModule()) {
+      HRESULT hr = foundation::CallAppHook(module, app, hookArg, hostObject);
+      if (hr < 0) {
+        DB_TRACE("\"AppHook\" failed with 0x%08X", unsigned(hr));
+        foundation::ReleaseHostModule(module);
+        Teardown(app, false);
+        DBAPIDisposeEx(app);
+        return nullptr;
+      }
+      app->hook_module = module;
+      app->class_object_entry = foundation::ClassObjectEntry(module);
+    }
+  }
+
+  // 29. Follow-ups, the notification manager, selection settings, engines, companions.
+  ok = ok && RunAppSteps(app, AppStep::RegenFollowUp, AppStep::FilterFollowUp, first);
+  if (ok) {
+    app->notify_manager = CreateOwnerManager(app);
+    ok = app->notify_manager != nullptr;
+  }
+  if (ok) {
+    int color = ProfileInt(app, "DBAPI_General_Data", "GENERAL_SelColor", -1);
+    app->selection_colors[0] = color;
+  }
+  ok = ok && RunAppSteps(app, AppStep::TextEngine, AppStep::TextEngine, first);
+  if (ok) {
+    foundation::CompanionsAttach();
+    app->services_started |= kStartedCompanions;
+  }
+  ok = ok && RunAppSteps(app, AppStep::HighlightStyles, AppStep::HighlightStyles, first);
+
+  // 30. "App_settings". 31. The auxiliary record.
+  if (ok) {
+    ReadSettings(app);
+    app->aux_record = DBAPINewEx(64);
+    ok = app->aux_record != nullptr;
+  }
+  if (!ok) {
+    Teardown(app, false);
+    DBAPIDisposeEx(app);
+    DBAPISetResult(1);
+    return nullptr;
+  }
+  return app;
+}
+
+}  // namespace
+
+extern "C" DRAWBASE_API AppStruct* AppNewEx(void* instance, void* window,
+                                            const WCHAR* profileName, DB_UINT_PTR messageBar,
+                                            const WCHAR* appName, uint32_t flags,
+                                            DB_UINT_PTR hookArg, void* hostObject) {
+  try {
+    return NewApp(instance, window, profileName, messageBar, appName, flags, hookArg,
+                  hostObject);
+  } catch (const std::bad_alloc&) {
+    DBAPISetResult(1);
+    return nullptr;
+  }
+}
+
+extern "C" DRAWBASE_API void AppDispose(AppStruct** handle) {
+  if (!handle) return;
+  AppStruct* app = LiveApp(*handle);
+  if (!app) {
+    if (*handle) DB_TRACE("AppDispose: not a live application");
+    *handle = nullptr;
+    return;
+  }
+  try {
+    NotifyApp(app, kNotifyAppBeforeClose, nullptr);
+  } catch (...) {
+  }
+  Teardown(app, true);
+  DBAPIDisposeEx(app);
+  *handle = nullptr;
+}
+
+extern "C" DRAWBASE_API AppStruct* AppGetCurrentApp(void) {
+  AppStruct* head = ChainHead();
+  if (!head || !head->next_app) return head;
+  pid_t self = getpid();
+  for (AppStruct* a = head; a; a = a->next_app)
+    if (a->process == self) return a;
+  return nullptr;
+}

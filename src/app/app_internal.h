@@ -1,0 +1,26 @@
+// Pieces of the application object shared between its source files.
+#pragma once
+
+#include "app/records.h"
+
+#include <string>
+
+namespace drawbase::app {
+
+// The application's tables: created and loaded from the profile at start-up, saved (when
+// `save` is set) and disposed at shut-down. Creation returns false on failure, leaving what it
+// made in the record for ReleaseAppTables.
+bool CreateAppTables(AppStruct* app);
+void ReleaseAppTables(AppStruct* app, bool save);
+
+// Loads the profile's default sections into a new drawing's tables; false when a table is
+// missing or a section cannot be loaded.
+bool LoadDrawingDefaults(AppStruct* app, DrawingStruct* drawing);
+
+// Profile access of the application (no-ops without a profile).
+int ProfileInt(AppStruct* app, const char* section, const char* key, int def);
+std::string ProfileString(AppStruct* app, const char* section, const char* key,
+                          const char* def);
+bool ProfileWrite(AppStruct* app, const char* section, const char* key, const char* value);
+
+}  // namespace drawbase::app

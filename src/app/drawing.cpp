@@ -1,0 +1,445 @@
+// The drawing's creation (DrawingNewEx) and disposal (DrawingDispose), and its plain fields.
+//
+// Creation runs its steps in a fixed order. A drawing that lacks any of its tables, maps or
+// its notification manager is never handed out: whatever failed, what was made is disposed
+// and the result is null with result code 1. A result code the caller had pending before the
+// call is left as it was.
+#include "app/app_state.h"
+#include "app/drawing_maps.h"
+#include "app/drawing_tables.h"
+#include "app/notify_bridge.h"
+#include "app/plugin_dir.h"
+#include "app/services.h"
+#include "foundation/companions.h"
+#include "foundation/host_automation.h"
+#include "platform/memory.h"
+#include "platform/text.h"
+#include "platform/trace.h"
+
+#include <drawbase/app.h>
+#include <drawbase/drawing.h>
+#include <drawbase/foundation.h>
+
+#include <cstring>
+
+namespace drawbase::app {
+
+namespace {
+
+void ReleaseWrapper(DbWrapper*& w) {
+  if (w && w->vtbl && w->vtbl->Release) w->vtbl->Release(w);
+  w = nullptr;
+}
+
+bool RunStep(DrawingStruct* d, DrawingStep step) {
+  const DrawingStepHooks& h = DrawingStepAt(step);
+  if (!h.init) return true;
+  if (!h.init(d)) {
+    DB_TRACE("drawing creation step %d failed", int(step));
+    return false;
+  }
+  d->steps_started |= 1u << int(step);
+  return true;
+}
+
+void StopStep(DrawingStruct* d, DrawingStep step) {
+  const DrawingStepHooks& h = DrawingStepAt(step);
+  bool started = d->steps_started & (1u << int(step));
+  if (h.done && (started || !h.init)) h.done(d);
+  d->steps_started &= ~(1u << int(step));
+}
+
+// The snap data record: all zero except a -1.0 and a flag 1.
+struct SnapData {
+  double distance;
+  uint32_t flags;
+  uint32_t reserved[5];
+  void* graphic;
+};
+
+// Everything of the drawing, in the disposal order; every field may be missing (a drawing
+// whose creation failed part way comes here too).
+void Destroy(DrawingStruct* d) {
+  for (DbWrapper*& c : d->companions) ReleaseWrapper(c);
+  DB_UINT_PTR cursor = DBAPIWaitCursor();
+  if (d->app) AppDeleteDrawing(d->app, d);
+  d->custom_interface = nullptr;
+  ReleaseWrapper(d->wrapper);
+
+  DBAPIDisposeEx(d->path_name);
+  DBAPIDisposeEx(d->title);
+  DBAPIDisposeEx(d->version);
+  d->path_name = d->title = nullptr;
+  d->version = nullptr;
+
+  // Graphic trees, print spaces, blocks, then the tables in their order.
+  StopStep(d, DrawingStep::GraphicTrees);
+  StopStep(d, DrawingStep::PrintSpaces);
+  DisposeDrawingTable(d, DB_DWG_TABLE_PROPERTYTREES);
+  d->property_trees = nullptr;
+  StopStep(d, DrawingStep::Blocks);
+  DisposeDrawingTable(d, DB_DWG_TABLE_PROPERTYSTYLES);
+  StopStep(d, DrawingStep::Layers);
+  StopStep(d, DrawingStep::LineStyles);
+  DisposeDrawingTable(d, DB_DWG_TABLE_LINESTYLES);
+  StopStep(d, DrawingStep::Shapes);
+  DisposeDrawingTable(d, DB_DWG_TABLE_SHAPES);
+  StopStep(d, DrawingStep::CustomTables);
+  StopStep(d, DrawingStep::BrushStyles);
+  DisposeDrawingTable(d, DB_DWG_TABLE_BRUSHSTYLES);
+  StopStep(d, DrawingStep::Views);
+  StopStep(d, DrawingStep::CoordinateSystems);
+  DisposeDrawingTable(d, DB_DWG_TABLE_DEFAULTS);
+  DisposeDrawingTable(d, DB_DWG_TABLE_TEMPLATEMACROS);
+  DisposeDrawingTable(d, DB_DWG_TABLE_APPIDS);
+
+  DisposeOwnerManager(d);
+  d->notify_manager = nullptr;
+  if (d->snap_data) {
+    DBAPIDisposeEx(d->snap_data);
+    d->snap_data = nullptr;
+  }
+  StopStep(d, DrawingStep::BlueprintStyles);
+  StopStep(d, DrawingStep::Ties);
+
+  DisposeDrawingMaps(d);
+  FreeModule(d->calculator_module);
+  d->calculator_module = nullptr;
+  d->calculator = nullptr;
+
+  // Anything a subsystem left in a slot is released with the slot's table.
+  for (int i = 0; i < kTableSlots; ++i) DisposeDrawingTable(d, i);
+
+  UnregisterDrawing(d);
+  d->mark = 0;
+  DBAPIDisposeEx(d);
+  DBAPIEndWaitCursor(cursor);
+}
+
+DrawingStruct* Create(DB_UINT_PTR hookArg1, DB_UINT_PTR hookArg2) {
+  // 1. The record, registered as live at once so that every step (and the host hook) may
+  // call the drawing's functions with it.
+  auto* d = static_cast<DrawingStruct*>(DBAPINewEx(sizeof(DrawingStruct)));
+  if (!d) return nullptr;
+  if (!RegisterDrawing(d)) {
+    DBAPIDisposeEx(d);
+    return nullptr;
+  }
+  // 2. Prefix, mark and counters.
+  FormatPrefix(d, d->table_prefix);
+  d->mark = kDrawingMark;
+  d->next_graphic_id = 1;
+  d->next_vertex_id = 1;
+
+  bool ok =
+      // 3 and 4. Defaults, views and the first named view.
+      CreateDrawingTable(d, DB_DWG_TABLE_DEFAULTS) && RunStep(d, DrawingStep::Views) &&
+      // 5. Property styles. 6. Line styles. 7. Shapes.
+      CreateDrawingTable(d, DB_DWG_TABLE_PROPERTYSTYLES) &&
+      CreateDrawingTable(d, DB_DWG_TABLE_LINESTYLES) && RunStep(d, DrawingStep::LineStyles) &&
+      CreateDrawingTable(d, DB_DWG_TABLE_SHAPES) && RunStep(d, DrawingStep::Shapes) &&
+      // 8. Layers and layer sets. 9. Brush styles. 10. Template macros and application IDs.
+      RunStep(d, DrawingStep::Layers) && CreateDrawingTable(d, DB_DWG_TABLE_BRUSHSTYLES) &&
+      RunStep(d, DrawingStep::BrushStyles) && CreateDrawingTable(d, DB_DWG_TABLE_TEMPLATEMACROS) &&
+      CreateDrawingTable(d, DB_DWG_TABLE_APPIDS) &&
+      // 11. Blocks, property trees, blueprint styles, coordinate systems.
+      RunStep(d, DrawingStep::Blocks) && CreateDrawingTable(d, DB_DWG_TABLE_PROPERTYTREES) &&
+      RunStep(d, DrawingStep::BlueprintStyles) && RunStep(d, DrawingStep::CoordinateSystems);
+  if (ok) d->property_trees = d->tables[DB_DWG_TABLE_PROPERTYTREES];
+
+  // 13. The identifier maps, then the ties module's graph of the drawing.
+  ok = ok && CreateDrawingMaps(d);
+  if (ok) {
+    using TieGraphInit = void (*)(DrawingStruct*);
+    if (auto init = reinterpret_cast<TieGraphInit>(
+            foundation::CompanionEntry(foundation::kCompanionTies, "TieGraphInit")))
+      init(d);
+    ok = RunStep(d, DrawingStep::Ties);
+  }
+  // 14. Print spaces and parameter symbols.
+  ok = ok && RunStep(d, DrawingStep::PrintSpaces);
+  // 15. Remaining fields, the notification manager, the snap data.
+  if (ok) {
+    d->unnamed_double = -1.0;
+    d->last_id_time = 0;
+    d->numeric_state[0] = 0;
+    d->numeric_state[1] = -1;
+    d->notify_manager = CreateOwnerManager(d);
+    ok = d->notify_manager != nullptr;
+  }
+  if (ok) {
+    auto* snap = static_cast<SnapData*>(DBAPINewEx(sizeof(SnapData)));
+    if (snap) {
+      snap->distance = -1.0;
+      snap->flags = 1;
+    }
+    d->snap_data = snap;
+    ok = snap != nullptr;
+  }
+  // 16. Custom tables and the layers filter table.
+  ok = ok && RunStep(d, DrawingStep::CustomTables);
+  if (!ok) {
+    Destroy(d);
+    DBAPISetResult(1);
+    return nullptr;
+  }
+  // 17. The host hook.
+  HRESULT hr = foundation::RunDrawingHook(d, hookArg1, hookArg2);
+  if (hr < 0) {
+    DB_TRACE("\"DwgHook\" failed with 0x%08X", unsigned(hr));
+    Destroy(d);
+    return nullptr;
+  }
+  return d;
+}
+
+}  // namespace
+
+}  // namespace drawbase::app
+
+using namespace drawbase;
+using namespace drawbase::app;
+
+extern "C" DRAWBASE_API DrawingStruct* DrawingNewEx(DB_UINT_PTR hookArg1, DB_UINT_PTR hookArg2) {
+  uint16_t pending = DBAPIResult(1);
+  DrawingStruct* d = nullptr;
+  try {
+    d = Create(hookArg1, hookArg2);
+  } catch (const std::bad_alloc&) {
+    d = nullptr;
+    DBAPISetResult(1);
+  }
+  if (d) {
+    // The drawing's own bookkeeping leaves the caller's pending code as it was.
+    DBAPIResult(1);
+    if (pending) DBAPISetResult(pending);
+  }
+  return d;
+}
+
+extern "C" DRAWBASE_API void DrawingDispose(DrawingStruct** handle) {
+  if (!handle) return;
+  DrawingStruct* d = LiveDrawing(*handle);
+  if (!d) {
+    if (*handle) DB_TRACE("DrawingDispose: not a live drawing");
+    *handle = nullptr;
+    return;
+  }
+  Destroy(d);
+  *handle = nullptr;
+}
+
+extern "C" DRAWBASE_API int DrawingIsValid(const DrawingStruct* drawing) {
+  return LiveDrawing(drawing) ? 1 : 0;
+}
+
+extern "C" DRAWBASE_API AppStruct* DrawingGetApp(DrawingStruct* drawing) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  return d ? d->app : nullptr;
+}
+
+extern "C" DRAWBASE_API uint32_t DrawingGetStateFlags(DrawingStruct* drawing) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  return d ? d->state_flags : 0;
+}
+
+extern "C" DRAWBASE_API void DrawingSetModified(DrawingStruct* drawing, int modified) {
+  if (DrawingStruct* d = LiveDrawing(drawing)) {
+    if (modified) d->state_flags |= DB_DWG_MODIFIED;
+    else d->state_flags &= uint16_t(~DB_DWG_MODIFIED);
+  }
+}
+
+extern "C" DRAWBASE_API int DrawingMakeDefaults(DrawingStruct* drawing) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  if (!d) return 0;
+  int ok = 1;
+  for (int i = 0; i < int(DrawingDefaultsStep::Count); ++i) {
+    if (auto apply = DrawingDefaultsAt(DrawingDefaultsStep(i)))
+      if (!apply(d)) ok = 0;
+  }
+  return ok;
+}
+
+// ---- names ------------------------------------------------------------------------------------
+
+namespace {
+// Replaces a wide text field; an empty or null text clears it. 0 when memory ran out.
+int SetWideField(char16_t*& field, const char16_t* text) {
+  if (!text || !*text) {
+    DBAPIDisposeEx(field);
+    field = nullptr;
+    return 1;
+  }
+  char16_t* copy = CopyWide(text);
+  if (!copy) return 0;
+  DBAPIDisposeEx(field);
+  field = copy;
+  return 1;
+}
+
+int SetTitle(DrawingStruct* d, const char16_t* title) {
+  const char16_t* old = d->title ? d->title : u"";
+  const char16_t* now = title ? title : u"";
+  if (platform::CompareNoCase(std::u16string_view(old), std::u16string_view(now)) == 0) return 1;
+  return SetWideField(d->title, title);
+}
+}  // namespace
+
+extern "C" DRAWBASE_API int DrawingSetTitle_w(DrawingStruct* drawing, const WCHAR* title) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  return d ? SetTitle(d, title) : 0;
+}
+
+extern "C" DRAWBASE_API int DrawingSetTitle(DrawingStruct* drawing, const char* title) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  if (!d) return 0;
+  try {
+    std::u16string w = platform::Utf8ToUtf16(title ? title : "");
+    return SetTitle(d, w.c_str());
+  } catch (const std::bad_alloc&) {
+    DBAPISetResult(1);
+    return 0;
+  }
+}
+
+extern "C" DRAWBASE_API int DrawingGetTitle_w(DrawingStruct* drawing, WCHAR* buffer, int length) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  if (!d) {
+    if (buffer && length > 0) buffer[0] = 0;
+    return 0;
+  }
+  return CopyOutCopied(d->title ? d->title : u"", buffer, length);
+}
+
+extern "C" DRAWBASE_API int DrawingGetTitle(DrawingStruct* drawing, char* buffer, int length) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  if (!d) {
+    if (buffer && length > 0) buffer[0] = 0;
+    return 0;
+  }
+  try {
+    return CopyOutCopied(ToUtf8(d->title).c_str(), buffer, length);
+  } catch (const std::bad_alloc&) {
+    DBAPISetResult(1);
+    return 0;
+  }
+}
+
+extern "C" DRAWBASE_API int DrawingSetPathName_w(DrawingStruct* drawing, const WCHAR* path) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  return d ? SetWideField(d->path_name, path) : 0;
+}
+
+extern "C" DRAWBASE_API int DrawingSetPathName(DrawingStruct* drawing, const char* path) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  if (!d) return 0;
+  try {
+    std::u16string w = platform::Utf8ToUtf16(path ? path : "");
+    return SetWideField(d->path_name, w.c_str());
+  } catch (const std::bad_alloc&) {
+    DBAPISetResult(1);
+    return 0;
+  }
+}
+
+extern "C" DRAWBASE_API int DrawingGetPathName_w(DrawingStruct* drawing, WCHAR* buffer,
+                                                 int length) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  if (!d) {
+    if (buffer && length > 0) buffer[0] = 0;
+    return 0;
+  }
+  return CopyOutCopied(d->path_name ? d->path_name : u"", buffer, length);
+}
+
+extern "C" DRAWBASE_API int DrawingGetPathName(DrawingStruct* drawing, char* buffer, int length) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  if (!d) {
+    if (buffer && length > 0) buffer[0] = 0;
+    return 0;
+  }
+  try {
+    return CopyOutCopied(ToUtf8(d->path_name).c_str(), buffer, length);
+  } catch (const std::bad_alloc&) {
+    DBAPISetResult(1);
+    return 0;
+  }
+}
+
+extern "C" DRAWBASE_API int DrawingSetVersion(DrawingStruct* drawing, const char* version) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  if (!d) return 0;
+  if (!version || !*version) {
+    DBAPIDisposeEx(d->version);
+    d->version = nullptr;
+    return 1;
+  }
+  char* copy = CopyNarrow(version);
+  if (!copy) return 0;
+  DBAPIDisposeEx(d->version);
+  d->version = copy;
+  return 1;
+}
+
+extern "C" DRAWBASE_API int DrawingGetVersion(DrawingStruct* drawing, char* buffer, int length) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  if (!d) {
+    if (buffer && length > 0) buffer[0] = 0;
+    return 0;
+  }
+  return CopyOutCopied(d->version ? d->version : "", buffer, length);
+}
+
+// ---- interfaces, snap data, calculator -------------------------------------------------------
+
+extern "C" DRAWBASE_API DbWrapper* DrawingGetWrapper(DrawingStruct* drawing) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  return d ? d->wrapper : nullptr;
+}
+
+extern "C" DRAWBASE_API void DrawingSetWrapper(DrawingStruct* drawing, DbWrapper* wrapper) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  if (!d || d->wrapper == wrapper) return;
+  if (wrapper && wrapper->vtbl && wrapper->vtbl->AddRef) wrapper->vtbl->AddRef(wrapper);
+  DbWrapper* old = d->wrapper;
+  d->wrapper = wrapper;
+  if (old && old->vtbl && old->vtbl->Release) old->vtbl->Release(old);
+}
+
+extern "C" DRAWBASE_API DbWrapper* DrawingGetCustomInterface(DrawingStruct* drawing) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  if (!d || !d->custom_interface) return nullptr;
+  DbWrapper* c = d->custom_interface;
+  if (c->vtbl && c->vtbl->AddRef) c->vtbl->AddRef(c);
+  return c;
+}
+
+extern "C" DRAWBASE_API void DrawingSetCustomInterface(DrawingStruct* drawing, DbWrapper* custom) {
+  if (DrawingStruct* d = LiveDrawing(drawing)) d->custom_interface = custom;
+}
+
+extern "C" DRAWBASE_API void* DrawingGetSnapData(DrawingStruct* drawing) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  return d ? d->snap_data : nullptr;
+}
+
+extern "C" DRAWBASE_API void DrawingSetSnapData(DrawingStruct* drawing, void* snapData) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  if (!d || d->snap_data == snapData) return;
+  DBAPIDisposeEx(d->snap_data);
+  d->snap_data = snapData;
+}
+
+extern "C" DRAWBASE_API void* DrawingGetCalculator(DrawingStruct* drawing) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  if (!d) return nullptr;
+  if (!d->calculator) {
+    if (!d->calculator_module) d->calculator_module = LoadFromPluginFolders("dbCalculator.so");
+    if (!d->calculator_module) return nullptr;
+    auto create = reinterpret_cast<void* (*)(void*)>(
+        ModuleEntry(d->calculator_module, "ZRExprCalculatorEx_Create"));
+    if (create) d->calculator = create(d);
+  }
+  return d->calculator;
+}

@@ -1,0 +1,150 @@
+// The plug-in folder (the library's own folder) and the two library loaders of the
+// application layer. Modules are loaded with dlopen; the dynamic loader does not search PATH,
+// so the plug-in folders are searched explicitly instead of being put in front of PATH.
+#include "app/plugin_dir.h"
+
+#include "app/resources.h"
+#include "platform/module.h"
+#include "platform/text.h"
+#include "platform/trace.h"
+
+#include <drawbase/app.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace drawbase::app {
+
+std::string PlugInFolder() { return platform::LibraryFolder() + "/"; }
+
+namespace {
+bool IsFile(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void* Open(const std::string& path) {
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!h) {
+    const char* why = dlerror();
+    DB_TRACE("cannot load module '%s': %s", path.c_str(), why ? why : "unknown error");
+  }
+  return h;
+}
+
+// Copies `text` into a narrow or wide caller buffer the way the plug-in folder getters do:
+// at most length - 1 characters, terminated; returns the full length.
+template <typename Char>
+int CopyOut(const std::basic_string<Char>& text, Char* buffer, int length) {
+  if (buffer && length > 0) {
+    std::size_t n = std::min<std::size_t>(text.size(), std::size_t(length - 1));
+    std::memcpy(buffer, text.data(), n * sizeof(Char));
+    buffer[n] = Char(0);
+  }
+  return int(text.size());
+}
+
+std::string PlugInDirText(uint32_t resource_id) {
+  std::string dir = PlugInFolder();
+  if (resource_id != 0) {
+    std::string sub = ResourceText(resource_id);
+    if (!sub.empty()) {
+      for (char& c : sub)
+        if (c == '\\') c = '/';
+      while (!sub.empty() && sub.back() == '/') sub.pop_back();
+      if (!sub.empty()) dir += sub + "/";
+    }
+  }
+  return dir;
+}
+}  // namespace
+
+void* LoadFromPluginFolders(const std::string& file) {
+  for (const std::string& dir : platform::PluginFolders()) {
+    std::string path = dir + "/" + platform::ModuleFileName(file);
+    if (IsFile(path)) {
+      if (void* h = Open(path)) return h;
+    }
+  }
+  return nullptr;
+}
+
+void* LoadModuleCWD(const std::string& name) {
+  if (name.empty()) return nullptr;
+  std::string file = platform::ModuleFileName(name);
+  bool has_slash = file.find('/') != std::string::npos;
+  if (has_slash && file[0] != '.') return Open(file);
+  // A relative path or a bare name: the plug-in folders first, then the ordinary search.
+  if (void* h = LoadFromPluginFolders(file)) return h;
+  return Open(file);
+}
+
+void* FindLoadedModule(const std::string& name) {
+  std::string file = platform::ModuleFileName(name);
+  for (const std::string& dir : platform::PluginFolders()) {
+    std::string path = dir + "/" + file;
+    if (void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) return h;
+  }
+  return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+}
+
+void FreeModule(void* handle) {
+  if (handle) dlclose(handle);
+}
+
+void* ModuleEntry(void* handle, const char* name) {
+  if (!handle || !name) return nullptr;
+  dlerror();
+  return dlsym(handle, name);
+}
+
+}  // namespace drawbase::app
+
+using namespace drawbase;
+
+extern "C" DRAWBASE_API int GetPlugInDir(uint32_t resourceId, char* buffer, int length) {
+  try {
+    return app::CopyOut(app::PlugInDirText(resourceId), buffer, length);
+  } catch (...) {
+    DBAPISetResult(1);
+    return 0;
+  }
+}
+
+extern "C" DRAWBASE_API int GetPlugInDir_w(uint32_t resourceId, WCHAR* buffer, int length) {
+  try {
+    return app::CopyOut(platform::Utf8ToUtf16(app::PlugInDirText(resourceId)), buffer, length);
+  } catch (...) {
+    DBAPISetResult(1);
+    return 0;
+  }
+}
+
+extern "C" DRAWBASE_API void* DBLoadLibrary(const char* name) {
+  if (!name || !*name) {
+    DB_TRACE("DBLoadLibrary: no module name");
+    return nullptr;
+  }
+  try {
+    std::string file = platform::ModuleFileName(name);
+    return app::Open(platform::LibraryFolder() + "/" + file);
+  } catch (...) {
+    DBAPISetResult(1);
+    return nullptr;
+  }
+}
+
+extern "C" DRAWBASE_API void* LoadLibraryCWD(const char* name) {
+  if (!name || !*name) {
+    DB_TRACE("LoadLibraryCWD: no module name");
+    return nullptr;
+  }
+  try {
+    return app::LoadModuleCWD(name);
+  } catch (...) {
+    DBAPISetResult(1);
+    return nullptr;
+  }
+}

@@ -1,0 +1,84 @@
+// Start-up and shut-down steps that other subsystems contribute to applications and drawings.
+//
+// AppNewEx and DrawingNewEx run a fixed sequence of steps; the steps that belong to another
+// subsystem (regeneration methods, file filters, style tables, the text engine, the drawing's
+// layers, views, print spaces ...) are slots of these registries. A subsystem fills its slot
+// with a static registration in its own source file; an empty slot is skipped. Each slot's
+// `init` returns non-zero on success; a failure stops the creation, which then runs `done` for
+// the slots already started, in reverse order, and fails.
+#pragma once
+
+#include <drawbase/types.h>
+
+namespace drawbase::app {
+
+// Application start-up steps, in the order AppNewEx runs them.
+enum class AppStep : int {
+  RegenMethods,     // "_RegenMethods_" filled from the "Regens" folder, each method opened
+  FileFilters,      // "_Filters_" filled from the "Filters" folder
+  NamedColors,      // the named-colour table
+  PenStyles,        // first entry of "_PenStyles_" (1.0, 0.0, -3, 2, -2, 0x82)
+  Brushes,          // first entry of "_Brushes_" (1.0, 0.0, -5, 0.0, 0.0, 0x80, 0)
+  TextStyles,       // first entry of "_TextStyles_" (0, 1.0, 1, -3, -7, 0, 1, 0.0)
+  P3DStyles,        // first entry of "_P3DStyles_" (5, 0, 0, 0.0)
+  Fonts,            // first font and the "SHX_Fonts" section
+  Materials,        // "Materials" and "Material_Images"
+  Renderers,        // "_Renders_" from the "Renders" folder
+  ScratchGraphic,   // the process's shared scratch graphic
+  RegenFollowUp,    // registration follow-up of the regeneration methods
+  FilterFollowUp,   // registration follow-up of the file filters
+  TextEngine,       // property, style and text engines
+  HighlightStyles,  // "Default" and "Selected"
+  Count
+};
+
+// Drawing creation steps, in the order DrawingNewEx runs them.
+enum class DrawingStep : int {
+  GraphicTrees,      // the model tree and the drawing's graphics (released first)
+  Views,             // "_Views_" and the first named view "View_0"
+  LineStyles,        // first line style "CONTINUOUS" in table 3
+  Shapes,            // the shape "SHAPE:-- None --" in table 33
+  Layers,            // "_Layers_" with layer "0", then the layer sets
+  BrushStyles,       // first brush style "Solid" in table 10
+  Blocks,            // "_Blocks_" (table 5) and its settings
+  BlueprintStyles,   // "_BlueprintStyleTable_" (table 34)
+  CoordinateSystems, // named UCS table with "Previous"
+  Ties,              // the ties module's graph of the drawing
+  PrintSpaces,       // "_PrintSpace_" with its first print space, the parameter symbols
+  CustomTables,      // custom tables and the layers filter table
+  Count
+};
+
+// Defaults that DrawingMakeDefaults applies to a drawing after the profile defaults were
+// loaded, in this order.
+enum class DrawingDefaultsStep : int {
+  PropertyTrees,   // "Generic", "HiddenLine", "Hatch", "Arc" and "Viewport" property trees
+  RegenMethods,    // each regeneration method's own defaults (request 180)
+  Count
+};
+
+struct AppStepHooks {
+  // `first` is non-zero for the first application of the process.
+  int (*init)(AppStruct* app, int first);
+  // `last` is non-zero when no other application remains.
+  void (*done)(AppStruct* app, int last);
+};
+
+// A drawing step's `done` runs at disposal when its `init` ran, and always for a step without
+// `init` (one that only releases what the drawing gathered later).
+struct DrawingStepHooks {
+  int (*init)(DrawingStruct* drawing);
+  void (*done)(DrawingStruct* drawing);
+};
+
+// Fill a slot; returns true so the call can initialise a static. A slot is filled once.
+bool RegisterAppStep(AppStep step, AppStepHooks hooks);
+bool RegisterDrawingStep(DrawingStep step, DrawingStepHooks hooks);
+
+bool RegisterDrawingDefaults(DrawingDefaultsStep step, int (*apply)(DrawingStruct* drawing));
+int (*DrawingDefaultsAt(DrawingDefaultsStep step))(DrawingStruct*);
+
+const AppStepHooks& AppStepAt(AppStep step);
+const DrawingStepHooks& DrawingStepAt(DrawingStep step);
+
+}  // namespace drawbase::app

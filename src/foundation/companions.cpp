@@ -1,0 +1,97 @@
+#include "foundation/companions.h"
+
+#include "app/plugin_dir.h"
+#include "platform/module.h"
+#include "platform/sync.h"
+#include "platform/trace.h"
+
+#include <string>
+
+namespace drawbase::foundation {
+
+namespace {
+struct Slot {
+  const char* file;
+  void* module;
+  void (*init)();
+  void (*terminate)();
+  void (*reset)();
+};
+
+Slot g_slots[kCompanionSlots] = {
+    {"dbTies.so", nullptr, nullptr, nullptr, nullptr},
+    {"dbUndo.so", nullptr, nullptr, nullptr, nullptr},
+    {"db3DOps.so", nullptr, nullptr, nullptr, nullptr},
+    {"dbCompanion3.so", nullptr, nullptr, nullptr, nullptr},
+    {"dbCompanion4.so", nullptr, nullptr, nullptr, nullptr},
+    {"dbCompanion5.so", nullptr, nullptr, nullptr, nullptr},
+    {"dbDrafting.so", nullptr, nullptr, nullptr, nullptr},
+    {"dbXmlTables.so", nullptr, nullptr, nullptr, nullptr},
+    {"dbMaterials.so", nullptr, nullptr, nullptr, nullptr},
+    {"dbConstraints.so", nullptr, nullptr, nullptr, nullptr},
+    {"dbCompanion10.so", nullptr, nullptr, nullptr, nullptr},
+    {"dbDbProvider.so", nullptr, nullptr, nullptr, nullptr},
+    {"dbScanLine.so", nullptr, nullptr, nullptr, nullptr},
+    {"dbThreadSum.so", nullptr, nullptr, nullptr, nullptr},
+};
+int g_users = 0;
+
+platform::CriticalSection& Guard() { return platform::Lock(platform::LockId::Misc); }
+bool InRange(int slot) { return slot >= 0 && slot < kCompanionSlots; }
+}  // namespace
+
+const char* CompanionFileName(int slot) { return InRange(slot) ? g_slots[slot].file : nullptr; }
+
+void* CompanionModule(int slot) {
+  if (!InRange(slot)) return nullptr;
+  platform::CriticalSectionLock lock(Guard());
+  return g_slots[slot].module;
+}
+
+void* CompanionEntry(int slot, const char* name) {
+  void* module = CompanionModule(slot);
+  return module ? app::ModuleEntry(module, name) : nullptr;
+}
+
+void SetCompanionResetCallback(int slot, void (*reset)()) {
+  if (!InRange(slot)) return;
+  platform::CriticalSectionLock lock(Guard());
+  g_slots[slot].reset = reset;
+}
+
+void CompanionsAttach() {
+  platform::CriticalSectionLock lock(Guard());
+  if (g_users++ > 0) return;
+  for (Slot& s : g_slots) {
+    if (!s.module) {
+      s.module = app::LoadFromPluginFolders(s.file);
+      if (!s.module) continue;
+    }
+    s.init = reinterpret_cast<void (*)()>(app::ModuleEntry(s.module, "InitApi"));
+    s.terminate = reinterpret_cast<void (*)()>(app::ModuleEntry(s.module, "TerminateApi"));
+    if (s.init) s.init();
+  }
+}
+
+void CompanionsDetach() {
+  platform::CriticalSectionLock lock(Guard());
+  if (g_users == 0) return;
+  if (--g_users > 0) return;
+  for (Slot& s : g_slots) {
+    if (s.module && s.terminate) s.terminate();
+    app::FreeModule(s.module);
+    s.module = nullptr;
+    s.init = nullptr;
+    s.terminate = nullptr;
+    if (s.reset) s.reset();
+  }
+}
+
+int CompanionsLoadedCount() {
+  platform::CriticalSectionLock lock(Guard());
+  int n = 0;
+  for (const Slot& s : g_slots) n += s.module != nullptr;
+  return n;
+}
+
+}  // namespace drawbase::foundation

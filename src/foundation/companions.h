@@ -1,0 +1,42 @@
+// The table of companion modules: separate modules beside the library that do the work of the
+// forwarded families (ties, undo, 3D operations, constraints ...). They are loaded and
+// initialised ("InitApi") with the first application of the process and terminated
+// ("TerminateApi") and unloaded with the last one.
+#pragma once
+
+namespace drawbase::foundation {
+
+inline constexpr int kCompanionSlots = 14;
+
+enum CompanionSlot : int {
+  kCompanionTies = 0,
+  kCompanionUndo = 1,
+  kCompanion3DOps = 2,
+  kCompanionDrafting = 6,
+  kCompanionXmlTables = 7,
+  kCompanionMaterials = 8,
+  kCompanionConstraints = 9,
+  kCompanionDbProvider = 11,
+  kCompanionScanLine = 12,
+  kCompanionThreadSum = 13,
+};
+
+// File name of a slot's module ("X.so"), or null for an index outside 0 to 13.
+const char* CompanionFileName(int slot);
+// The loaded module of a slot (dlopen handle), or null.
+void* CompanionModule(int slot);
+// Resolves `name` in the slot's module; null when the module or the entry is missing.
+void* CompanionEntry(int slot, const char* name);
+// A callback that clears a slot's cached forwarder entries when the slot is unloaded.
+void SetCompanionResetCallback(int slot, void (*reset)());
+
+// Loads every slot not yet loaded from the library's folder and calls its "InitApi"; missing
+// modules are skipped. Counts applications: only the first call loads.
+void CompanionsAttach();
+// Counts applications down; the last one calls each slot's "TerminateApi", unloads the
+// modules, clears the cached entries and runs the reset callbacks.
+void CompanionsDetach();
+// Number of slots whose module is loaded.
+int CompanionsLoadedCount();
+
+}  // namespace drawbase::foundation
