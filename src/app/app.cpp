@@ -112,7 +112,7 @@ void Teardown(AppStruct* app, bool save) {
   }
 
   ChainRemove(app);
-  AppSetCustomInterface(app, nullptr);
+  app->custom_interface = nullptr;
   ReleaseWrapper(app->wrapper);
 
   StopAppSteps(app, last);

@@ -216,8 +216,7 @@ extern "C" DRAWBASE_API DbWrapper* AppGetCustomInterface(AppStruct* handle) {
 }
 
 extern "C" DRAWBASE_API void AppSetCustomInterface(AppStruct* handle, DbWrapper* custom) {
-  // Called by the teardown too, while the application is still a valid record.
-  if (handle && handle->mark == kAppMark) handle->custom_interface = custom;
+  if (AppStruct* app = LiveApp(handle)) app->custom_interface = custom;
 }
 
 extern "C" DRAWBASE_API HRESULT AppGetClassObject(AppStruct* handle, const DbGuid* clsid,

@@ -1,6 +1,6 @@
 // The progress meter: the host's three callbacks, a nesting count so that nested operations
 // show one meter, and GSmartMeter, which shows a meter only when an operation runs long.
-#include "app/records.h"
+#include "app/app_state.h"
 #include "platform/memory.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
@@ -15,7 +15,7 @@ namespace {
 drawbase::platform::CriticalSection& MeterLock() {
   return drawbase::platform::Lock(drawbase::platform::LockId::Meter);
 }
-bool IsApp(const AppStruct* app) { return app && app->mark == drawbase::app::kAppMark; }
+bool IsApp(AppStruct* app) { return drawbase::app::LiveApp(app) != nullptr; }
 
 int64_t NowMs() {
   using namespace std::chrono;
