@@ -1,0 +1,110 @@
+// Units and numeric text: lengths, angles, areas, volumes and scales between the numbers the
+// database stores and the text a user reads and types.
+//
+// Narrow text is UTF-8. Number formatting never touches the process-wide locale: digits are
+// produced and read in the "C" form and the user's decimal separator is put in place of '.'.
+#ifndef DRAWBASE_UNITS_H
+#define DRAWBASE_UNITS_H
+
+#include <drawbase/types.h>
+
+/* Linear systems (argument `system` of the linear formatters and parsers). */
+#define DB_LUNITS_SCIENTIFIC 1
+#define DB_LUNITS_DECIMAL 2
+#define DB_LUNITS_ENGINEERING 3  /* feet and decimal inches; the value is in inches */
+#define DB_LUNITS_ARCHITECTURAL 4 /* feet and fractional inches; the value is in inches */
+#define DB_LUNITS_FRACTIONAL 5
+#define DB_LUNITS_DECIMAL2 6     /* formatted as decimal; not a parser form */
+#define DB_UNITS_ANY 65535       /* parsers: try every form */
+
+/* Angular systems. */
+#define DB_AUNITS_DEGREES 0
+#define DB_AUNITS_DMS 1
+#define DB_AUNITS_GRADS 2
+#define DB_AUNITS_RADIANS 3
+#define DB_AUNITS_SURVEYOR 4
+
+/* DoubleToString writes at most this many bytes, terminator included. */
+#define DB_NUMBER_TEXT_MAX 64
+
+DRAWBASE_BEGIN_C
+
+/* ---- stateless formatters and parsers ---------------------------------------------------- */
+
+/* Formats `value` into `buf` (at least DB_NUMBER_TEXT_MAX bytes) and returns `buf`.
+ * `separator` is the decimal separator as a character code, 0 for the user's locale separator.
+ * `precision` is clamped to 0..16 (digits after the point, or significant digits minus one in
+ * scientific form). Values above 1e12 in magnitude, and values whose point would sit more than
+ * 4 places left or 9 places right of the first digit, use the exponent form "1.23E+12".
+ * Exact halves round away from zero. With `negative` non-null it receives the sign and no '-'
+ * is written; otherwise a value that does not print as zero gets a leading '-'. NaN and
+ * infinities give an empty text. */
+DRAWBASE_API char* DoubleToString(uint16_t separator, double value, int precision, char* buf,
+                                  int* negative, int scientific, int stripZeros);
+/* Reads a number: optional white space and sign, digits with an optional decimal separator
+ * (`separator`, 0 for the locale separator) and an optional exponent. Hexadecimal, "inf" and
+ * "nan" are not numbers. `*end` (when not null) is set behind the number, or to `text` when
+ * none was read (the result is then 0). Overflow gives +-HUGE_VAL, underflow 0. Texts of any
+ * length are read whole. */
+DRAWBASE_API double StringToDouble(uint16_t separator, const char* text, char** end);
+/* Puts '-' in front of `text` when `negative` is non-zero and the text holds a digit other than
+ * '0'. The buffer must have room for one more byte. */
+DRAWBASE_API void NegSign(char* text, int negative);
+
+/* Formats a length in a linear system (DB_LUNITS_*) at `precision` (decimal places, or the
+ * power of two of the smallest fraction for architectural and fractional texts, at most 15).
+ * The text is cut to `len` - 1 bytes without splitting a character and always terminated.
+ * Returns the length written; 0 with an empty text for an unknown system, a non-finite value,
+ * a null buffer or `len` 0. */
+DRAWBASE_API int LinearUnitToText(double value, uint16_t system, char* buf, uint32_t len,
+                                  int precision);
+/* Formats an angle given in the angular unit of `system` (DB_AUNITS_*; 7 is also a bearing).
+ * `direction` 1 means angles run clockwise (bearings swap N and S). Same results as
+ * LinearUnitToText. */
+DRAWBASE_API int AngularUnitToText(double value, uint16_t system, int direction, char* buf,
+                                   uint32_t len, int precision);
+/* Reads a length. `system` DB_UNITS_ANY tries architectural, engineering, fractional and
+ * decimal in that order; 4, 3 and 5 try their own form; 1 and 2 the decimal form. Feet-inch
+ * results are in inches with `*mmPerUnit` = 25.4; other forms leave `*mmPerUnit` 0 (the number
+ * carries no unit; a unit token of the unit table may follow it and is not consumed). Only
+ * white space may follow the match (and the unit token). `*end` points behind the match and
+ * the white space after it. Returns 1 or 0 (`*out` 0). Never beeps; failures are traced. */
+DRAWBASE_API int LinearTextToUnit(uint16_t system, const char* text, double* out,
+                                  double* mmPerUnit, char** end, int reserved);
+/* Reads an angle. `system` DB_UNITS_ANY tries surveyor bearing, degrees-minutes-seconds and
+ * decimal; 4 only bearing; 1 DMS then decimal; 0, 2, 3 decimal. Bearing and DMS results are in
+ * degrees with `*degPerUnit` 1. A decimal number may carry one suffix character read when
+ * `degPerUnit` is not null: degree sign or d (1), ' (1/60), " (1/3600), g (0.9), r (180/pi);
+ * without one `*degPerUnit` is 0 (the number is in the drawing's angular unit). Only white
+ * space may follow the match. `direction` 0 (counter-clockwise) negates bearings. */
+DRAWBASE_API int AngularTextToUnit(uint16_t system, const char* text, double* out,
+                                   double* degPerUnit, char** end, int direction);
+
+/* Pads a formatted number in place to `precision` decimals and applies zero suppression.
+ * `bufferSize` is the size in bytes of the buffer holding `text`; 0 means the text may not
+ * grow. An edit that would not fit leaves the text unchanged (result 0). Flags: 0x8 adds no
+ * trailing zeros, 0x4 drops the leading zero of values below 1, 0x3 is the feet-inch zero
+ * suppression code (0 drop zero feet and inches, 1 keep both, 2 keep zero feet, 3 keep zero
+ * inches). Returns 1 when the text was checked or changed, 0 otherwise. `drawing` is accepted
+ * for compatibility: the value is read in the text's own form. */
+DRAWBASE_API int TextAddTrailingZeros(char* text, uint32_t bufferSize, uint16_t flags,
+                                      int system, int precision, DrawingStruct* drawing);
+
+DRAWBASE_END_C
+
+#ifdef __cplusplus
+/* The single forms of the parsers: each reads from the start of `text` (no leading white
+ * space) and returns the number of bytes consumed, or -1. `arg` is the decimal separator code
+ * (0 for the locale separator) for the distances and DMS, the angular direction for bearings.
+ * Distances are in inches (architectural, engineering) or plain (fractional); angles in
+ * degrees. */
+extern "C" {
+DRAWBASE_API int OnArchDist(const char* text, double& out, int arg);
+DRAWBASE_API int OnEngDist(const char* text, double& out, int arg);
+DRAWBASE_API int OnFractDist(const char* text, double& out, int arg);
+DRAWBASE_API int OnDMSAngle(const char* text, double& out, int arg);
+DRAWBASE_API int OnSurvAngle(const char* text, double& out, int arg);
+}
+#endif
+
+#endif /* DRAWBASE_UNITS_H */
