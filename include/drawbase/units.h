@@ -90,6 +90,17 @@ DRAWBASE_API int AngularTextToUnit(uint16_t system, const char* text, double* ou
 DRAWBASE_API int TextAddTrailingZeros(char* text, uint32_t bufferSize, uint16_t flags,
                                       int system, int precision, DrawingStruct* drawing);
 
+/* ---- unit tables ------------------------------------------------------------------------- */
+
+/* Reads a unit token from the start of `text` (a unit name or symbol such as "mm", "'" or
+ * '"') and looks it up in the application's unit table ("LUnit_Table"; the built-in units of a
+ * fresh install when the profile has none); falls back to `fallbackName` when the token is
+ * empty or unknown. Sets `*mmOut` to the unit's millimetres (1.0 when nothing is found) and
+ * `*systemOut` to the linear system given with it (0 when none). Returns 1 when a unit with a
+ * positive value was found. */
+DRAWBASE_API int AppGetLUnitValue(AppStruct* app, const char* text, const char* fallbackName,
+                                  double* mmOut, uint16_t* systemOut);
+
 DRAWBASE_END_C
 
 #ifdef __cplusplus

@@ -1,0 +1,74 @@
+// The units subcommand of the command-line host, run as a user runs it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct CliRun {
+  int status;
+  std::string out;
+};
+
+CliRun Cli(const std::string& args, const std::string& env = "") {
+  std::string command = env + " " DRAWBASE_CLI " units " + args + " 2>&1";
+  CliRun r{-1, {}};
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) r.out += buf;
+  int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST(UnitsCommand, ConvertsAndFormats) {
+  struct Case {
+    const char* args;
+    const char* out;
+  } cases[] = {
+      {"\"12'-6 1/2\\\"\" --to mm", "3822.7 mm\n"},
+      {"30.5 --angle --format dms", "30°30'0\"\n"},
+      {"3822.7 --format architectural", "12'-6 1/2\"\n"},
+      {"\"12.5 m\" --to ft --precision 2", "41.01 ft\n"},
+      {"1 --from in --to mm", "25.4 mm\n"},
+      {"\"N 30 E\" --angle", "60\n"},
+      {"100g --angle --format deg", "90\n"},
+      {"0.5r --angle --format rad --precision 2", "0.5r\n"},
+      {"60 --angle --format bearing --precision 2", "N 30°0'0\" E\n"},
+  };
+  for (const Case& c : cases) {
+    CliRun r = Cli(c.args);
+    EXPECT_EQ(r.status, 0) << c.args << ": " << r.out;
+    EXPECT_EQ(r.out, c.out) << c.args;
+  }
+}
+
+TEST(UnitsCommand, FailuresAndUsage) {
+  EXPECT_EQ(Cli("\"5'-\"").status, 1);
+  EXPECT_EQ(Cli("1 --to parsec").status, 1);
+  EXPECT_EQ(Cli("30abc --angle").status, 1);
+  EXPECT_EQ(Cli("").status, 2);
+  EXPECT_EQ(Cli("1 --format roman").status, 2);
+  EXPECT_EQ(Cli("1 --precision -3").status, 2);
+  CliRun help = Cli("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--angle"), std::string::npos);
+}
+
+// The user's decimal separator is read from the locale; ',' is read and written.
+TEST(UnitsCommand, LocaleSeparator) {
+  std::string dir = std::string(DRAWBASE_TEST_MODULE_DIR) + "/locales";
+  std::string make = "mkdir -p " + dir + " && localedef -i de_DE -f UTF-8 " + dir +
+                     "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
+  std::string env = "LOCPATH=" + dir + " LC_ALL=de_DE.UTF-8";
+  EXPECT_EQ(Cli("\"1,5 m\" --to mm", env).out, "1500 mm\n");
+  EXPECT_EQ(Cli("\"1,5\" --to m", env).out, "0,0015 m\n");
+  EXPECT_EQ(Cli("1.5 --to m", env).status, 1);
+  EXPECT_EQ(Cli("\"1,5\" --to mm").status, 1);  // ',' is no separator in the "C" locale
+}
+
+}  // namespace
