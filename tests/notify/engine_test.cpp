@@ -318,14 +318,16 @@ TEST_F(NotifyTest, DeferredRecordsClosedDuringADeferredFlushAreDeferredAgain) {
     }
     Log().push_back({"closed", 0, 0, 0, 0});
   };
+  Sub b("b");
   Advise(D, NFE_DWG_MODIFIED, &s);
+  for (DWORD code : {DWORD(NFE_FIRST_NOTIFY), DWORD(NFE_LAST_NOTIFY)}) Advise(D, code, &b);
   {
     NotifyRecordScope scope(D);
     Send(D, NFE_DWG_MODIFIED);
   }
-  // Every delivery completes before the next record is flushed.
-  EXPECT_EQ(Trail(), (std::vector<std::string>{"s:18", "closed:0", "s:18", "closed:0", "s:18",
-                                               "closed:0", "s:18"}));
+  // Every delivery completes before the next record is flushed, all in one bracket pair.
+  EXPECT_EQ(Trail(), (std::vector<std::string>{"b:80", "s:18", "closed:0", "s:18", "closed:0",
+                                               "s:18", "closed:0", "s:18", "b:81"}));
 }
 
 // ---- re-entrant subscribers ----------------------------------------------------------------
