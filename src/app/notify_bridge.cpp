@@ -1,31 +1,23 @@
 #include "app/notify_bridge.h"
 
-#include "platform/memory.h"
-
-#include <new>
-
-// The notification subsystem lives in the same library; until it is linked in, applications
-// and drawings work without managers and send nothing.
-class CNotifyManager;
-extern "C" CNotifyManager* NotifyManagerCreate(const void* owner) __attribute__((weak));
-extern "C" void NotifyManagerDispose(const void* owner) __attribute__((weak));
+#include <drawbase/dbnfapi.h>
 
 namespace drawbase::app {
 
-namespace {
-// Stands for a manager while the notification subsystem is absent.
-char g_no_manager;
-}  // namespace
-
 CZRNotifyManager* CreateOwnerManager(const void* owner) {
-  if (!NotifyManagerCreate) return reinterpret_cast<CZRNotifyManager*>(&g_no_manager);
-  return reinterpret_cast<CZRNotifyManager*>(NotifyManagerCreate(owner));
+  return static_cast<CZRNotifyManager*>(NotifyManagerCreate(owner));
 }
 
-void DisposeOwnerManager(const void* owner) {
-  if (NotifyManagerDispose) NotifyManagerDispose(owner);
-}
+void DisposeOwnerManager(const void* owner) { NotifyManagerDispose(owner); }
 
-void NotifyApp(AppStruct*, uint32_t, DrawingStruct*) {}
+void NotifyApp(AppStruct* app, uint32_t code, DrawingStruct* drawing) {
+  DbnfParam a(static_cast<const void*>(app));
+  if (drawing) {
+    DbnfParam d(static_cast<const void*>(drawing));
+    NotifyEngineNotify(0, __FILE__, __LINE__, code, 0, 2, &a, &d);
+  } else {
+    NotifyEngineNotify(0, __FILE__, __LINE__, code, 0, 1, &a);
+  }
+}
 
 }  // namespace drawbase::app
