@@ -90,6 +90,10 @@ DRAWBASE_API int dbProfileGetState(HPROFILE profile);
 typedef int (*DbProfileDocumentFn)(void* root, void* user);
 DRAWBASE_API int dbProfileRead(HPROFILE profile, DbProfileDocumentFn fn, void* user);
 DRAWBASE_API int dbProfileUpdate(HPROFILE profile, DbProfileDocumentFn fn, void* user);
+/* Inside such a callback: the section element named `section` (names ignore case), created at
+ * the end when missing and `create` is non-zero. Returns its `pugi::xml_node_struct*` (wrap it
+ * in a pugi::xml_node), or null. */
+DRAWBASE_API void* dbProfileSection(void* root, const char* section, int create);
 
 DRAWBASE_END_C
 

@@ -328,3 +328,19 @@ DRAWBASE_API int dbProfileUpdate(HPROFILE profile, DbProfileDocumentFn fn, void*
 }
 
 }  // extern "C"
+
+extern "C" DRAWBASE_API void* dbProfileSection(void* root, const char* section, int create) {
+  if (!root || !section) return nullptr;
+  try {
+    pugi::xml_node parent = *static_cast<pugi::xml_node*>(root);
+    pugi::xml_node s = FindNamedChild(parent, kProfileSection, section);
+    if (!s && create) {
+      s = parent.append_child(kProfileSection);
+      s.append_attribute("name").set_value(section);
+    }
+    return s.internal_object();
+  } catch (const std::bad_alloc&) {
+    DBAPISetResult(1);
+    return nullptr;
+  }
+}
