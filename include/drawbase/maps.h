@@ -71,19 +71,32 @@ class DRAWBASE_API CZrwMap {
   // Iteration by ascending bucket, chain order within a bucket. After a change that may
   // resize, restart with GetStartPosition. At the end GetNextAssoc delivers 0 and null.
   void GetStartPosition();
-  void GetNextAssoc(uint32_t& key, void*& value);
+  // Inline for the common steps (next entry of the chain, next bucket occupied); exported too.
+  DRAWBASE_API inline void GetNextAssoc(uint32_t& key, void*& value);
   uint32_t GetCount() const;
   uint32_t GetHashTableSize() const;
   uint32_t GetMaxKey() const;
   uint32_t GetFreeKeyCount() const;
 
-  struct Entry;
+  // An entry of a chain. Entries live in the map's chunks and are reused.
+  struct Entry {
+    uint32_t key;
+    Entry* next;
+    void* value;
+  };
   struct Chunk;
   friend struct ZrwMapAccess;
 
  protected:
+  // A bucket word holds the chain's head in its low 48 bits (0 for an empty bucket) and, in
+  // its top 16 bits, a filter of the chain's keys: one bit per key, chosen by a hash of the
+  // key, so that most lookups of an absent key stop at the bucket.
+  static constexpr int kFilterShift = 48;
+  static constexpr uintptr_t kHeadMask = (uintptr_t(1) << kFilterShift) - 1;
+  static Entry* HeadOf(uintptr_t word) { return reinterpret_cast<Entry*>(word & kHeadMask); }
+
   uint32_t size_;         // number of buckets
-  Entry** buckets_;       // chain heads
+  uintptr_t* buckets_;    // chain heads with their key filters
   uint32_t count_;        // number of entries
   int owns_values_;       // release values on replace and remove
   uint32_t iter_bucket_;  // bucket of iter_entry_
@@ -92,6 +105,8 @@ class DRAWBASE_API CZrwMap {
   uint32_t max_key_;      // greatest key ever set; never lowered
 
  private:
+  void AdvanceFrom(uint64_t bucket);  // the iteration's scan for the next occupied bucket
+
   uint64_t fastmod_;      // ceil(2^64 / size_): key % size_ without a division
   uint32_t scan_from_;    // no bucket below this one is occupied
   uint32_t spare_;        // entries on the free list
@@ -101,6 +116,30 @@ class DRAWBASE_API CZrwMap {
   Chunk* chunks_;
   uint32_t next_chunk_;   // entries in the next chunk
 };
+
+static_assert(sizeof(uintptr_t) == 8, "the bucket words need 64-bit pointers");
+
+inline void CZrwMap::GetNextAssoc(uint32_t& key, void*& value) {
+  Entry* e = iter_entry_;
+  if (!e) {
+    key = 0;
+    value = nullptr;
+    return;
+  }
+  key = e->key;
+  value = e->value;
+  if (e->next) {
+    iter_entry_ = e->next;
+    return;
+  }
+  uint64_t b = uint64_t(iter_bucket_) + 1;
+  if (b < size_ && buckets_[b]) {
+    iter_bucket_ = uint32_t(b);
+    iter_entry_ = HeadOf(buckets_[b]);
+    return;
+  }
+  AdvanceFrom(b);
+}
 
 // Key to several pointers. Never resizes on SetAt and keeps no free keys.
 class DRAWBASE_API CZrwPluralMap : public CZrwMap {

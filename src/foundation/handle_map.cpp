@@ -4,6 +4,7 @@
 #include <drawbase/foundation.h>
 #include <drawbase/maps.h>
 
+#include "foundation/map_blocks.h"
 #include "platform/memory.h"
 #include "platform/trace.h"
 
@@ -12,15 +13,10 @@
 #include <cstring>
 #include <new>
 
+using drawbase::foundation::GiveMapBlock;
+using drawbase::foundation::TakeMapBlock;
 using drawbase::platform::Alloc;
-using drawbase::platform::AllocZero;
 using drawbase::platform::Free;
-
-struct CZrwMap::Entry {
-  uint32_t key;
-  Entry* next;
-  void* value;
-};
 
 struct CZrwMap::Chunk {
   Chunk* next;
@@ -41,7 +37,7 @@ constexpr uint32_t kSmallest = 127;
 // Entries per chunk: the first chunk is small so that the many small maps of a drawing stay
 // cheap, later chunks double up to a cap.
 constexpr uint32_t kFirstChunk = 16;
-constexpr uint32_t kLastChunk = 16384;
+constexpr uint32_t kLastChunk = 2048;
 // An emptied map gives its chunks back once it has grown past this many entries' worth.
 constexpr uint32_t kKeepChunksUpTo = 1024;
 
@@ -49,7 +45,15 @@ constexpr size_t kChunkHeader = (sizeof(CZrwMap::Chunk) + alignof(Entry) - 1) & 
 
 // Stands in for the bucket array when it could not be allocated: one bucket, always empty.
 // Nothing is ever linked into it; SetAt first replaces it by a real array.
-Entry* g_no_buckets[1] = {nullptr};
+uintptr_t g_no_buckets[1] = {0};
+
+constexpr int kShift = 48;
+constexpr uintptr_t kMask = (uintptr_t(1) << kShift) - 1;
+
+// The filter bit of a key in its bucket word: the top 4 bits of a multiplicative hash, which
+// is independent of the bucket (key % prime size) that the key shares with its chain.
+inline uintptr_t FilterBit(uint32_t key) { return uintptr_t(1) << (kShift + ((key * 0x9E3779B1u) >> 28)); }
+inline Entry* Head(uintptr_t word) { return reinterpret_cast<Entry*>(word & kMask); }
 
 inline uint64_t FastmodFor(uint32_t d) { return UINT64_C(0xFFFFFFFFFFFFFFFF) / d + 1; }
 // a % d for 32-bit a and d, given m = FastmodFor(d).
@@ -72,13 +76,28 @@ struct ZrwMapAccess {
   static uint32_t Bucket(const CZrwMap& m, uint32_t key) { return Fastmod(key, m.fastmod_, m.size_); }
 
   static Entry* Find(const CZrwMap& m, uint32_t key) {
-    for (Entry* e = m.buckets_[Bucket(m, key)]; e; e = e->next)
+    uintptr_t word = m.buckets_[Bucket(m, key)];
+    if (!(word & FilterBit(key))) return nullptr;  // empty bucket, or no key of this filter bit
+    for (Entry* e = Head(word); e; e = e->next)
       if (e->key == key) return e;
     return nullptr;
   }
 
+  // A zeroed bucket array. Written here rather than left to calloc: fresh pages that are
+  // first read as zero and then written fault twice, pages written once fault once.
+  static uintptr_t* NewBuckets(uint32_t size) {
+    const size_t bytes = static_cast<size_t>(size) * sizeof(uintptr_t);
+    auto* b = static_cast<uintptr_t*>(TakeMapBlock(bytes));
+    if (b) std::memset(b, 0, bytes);
+    return b;
+  }
+
+  static void FreeBuckets(CZrwMap& m) {
+    if (m.buckets_ != g_no_buckets) GiveMapBlock(m.buckets_, static_cast<size_t>(m.size_) * sizeof(uintptr_t));
+  }
+
   static bool InitBuckets(CZrwMap& m, uint32_t size) {
-    auto* b = static_cast<Entry**>(AllocZero(static_cast<size_t>(size) * sizeof(Entry*)));
+    auto* b = NewBuckets(size);
     if (!b) {
       DB_TRACE("map of %u buckets: out of memory", size);
       m.buckets_ = g_no_buckets;
@@ -105,8 +124,17 @@ struct ZrwMapAccess {
 
   // ---- the entry pool ----
   static bool AddChunk(CZrwMap& m, uint64_t entries) {
-    auto* c = static_cast<CZrwMap::Chunk*>(Alloc(kChunkHeader + entries * sizeof(Entry)));
+    const size_t bytes = kChunkHeader + entries * sizeof(Entry);
+    auto* c = static_cast<CZrwMap::Chunk*>(TakeMapBlock(bytes));
     if (!c) return false;
+    // Entry addresses share the bucket words with the key filters: they must fit in 48 bits,
+    // as every user-space address does on the platforms the library runs on.
+    if ((reinterpret_cast<uintptr_t>(c) + bytes) >> kShift) {
+      DB_TRACE("map entries above the 48-bit address range");
+      GiveMapBlock(c, bytes);
+      drawbase::platform::SetOutOfMemory();
+      return false;
+    }
     // What is left of the previous chunk goes to the free list.
     for (Entry* e = m.bump_; e != m.bump_end_; ++e) {
       e->next = m.free_entries_;
@@ -151,7 +179,7 @@ struct ZrwMapAccess {
   static void ReleaseChunks(CZrwMap& m) {
     for (CZrwMap::Chunk* c = m.chunks_; c;) {
       CZrwMap::Chunk* next = c->next;
-      Free(c);
+      GiveMapBlock(c, kChunkHeader + c->capacity * sizeof(Entry));
       c = next;
     }
     m.chunks_ = nullptr;
@@ -168,7 +196,7 @@ struct ZrwMapAccess {
         if (m.buckets_[b]) {
           m.scan_from_ = b;
           *bucket = b;
-          return m.buckets_[b];
+          return Head(m.buckets_[b]);
         }
       }
     }
@@ -177,15 +205,31 @@ struct ZrwMapAccess {
     return nullptr;
   }
 
-  static void Link(CZrwMap& m, Entry** link, Entry* e, uint32_t bucket) {
-    *link = e;
+  // Links `e` after `prev`, or as the head of an empty bucket when `prev` is null.
+  static void Link(CZrwMap& m, uint32_t bucket, Entry* prev, Entry* e) {
+    uintptr_t& word = m.buckets_[bucket];
+    if (prev) {
+      e->next = prev->next;
+      prev->next = e;
+    } else {
+      e->next = Head(word);
+      word = (word & ~kMask) | reinterpret_cast<uintptr_t>(e);
+    }
+    word |= FilterBit(e->key);
     ++m.count_;
     if (bucket < m.scan_from_) m.scan_from_ = bucket;
   }
 
-  // Unlinks `e` (found through `link`) and returns it to the pool.
-  static void Unlink(CZrwMap& m, Entry** link, Entry* e) {
-    *link = e->next;
+  // Unlinks `e` (the head when `prev` is null) and returns it to the pool. The filter keeps
+  // the bit of the key until the chain empties or the map is resized: a stale bit costs a
+  // chain walk, never a wrong answer.
+  static void Unlink(CZrwMap& m, uint32_t bucket, Entry* prev, Entry* e) {
+    uintptr_t& word = m.buckets_[bucket];
+    if (prev)
+      prev->next = e->next;
+    else
+      word = (word & ~kMask) | reinterpret_cast<uintptr_t>(e->next);
+    if (!Head(word)) word = 0;
     if (m.owns_values_) DBAPIDisposeEx(e->value);
     FreeEntry(m, e);
     --m.count_;
@@ -263,7 +307,7 @@ CZrwMap::CZrwMap(uint32_t size, int keepFreeKeys, int ownsValues)
 
 CZrwMap::~CZrwMap() {
   A::ReleaseChunks(*this);
-  if (buckets_ != g_no_buckets) Free(buckets_);
+  A::FreeBuckets(*this);
   if (free_keys_) {
     free_keys_->~CZrwMap();
     Free(free_keys_);
@@ -288,9 +332,9 @@ void CZrwMap::SetAt(uint32_t key, void* value) {
   }
   A::GrowBeforeAdd(*this);
   uint32_t b = A::Bucket(*this, key);
-  Entry** link = &buckets_[b];
-  Entry* e = *link;
-  for (; e; link = &e->next, e = e->next) {
+  Entry* last = nullptr;
+  Entry* e = HeadOf(buckets_[b]);
+  for (; e; last = e, e = e->next) {
     if (e->key == key) {
       // Storing the value it already holds must not release it.
       if (owns_values_ && e->value != value) DBAPIfreeEx(e->value);
@@ -306,8 +350,7 @@ void CZrwMap::SetAt(uint32_t key, void* value) {
     }
     e->key = key;
     e->value = value;
-    e->next = nullptr;
-    A::Link(*this, link, e, b);
+    A::Link(*this, b, last, e);
   }
   if (key > max_key_) max_key_ = key;
   DeleteFreeKey(key);
@@ -315,13 +358,15 @@ void CZrwMap::SetAt(uint32_t key, void* value) {
 
 int CZrwMap::RemoveKey(uint32_t key) {
   int removed = 0;
-  Entry** link = &buckets_[A::Bucket(*this, key)];
-  for (Entry* e = *link; e; link = &e->next, e = e->next) {
-    if (e->key == key) {
-      if (iter_entry_ == e) iter_entry_ = nullptr;
-      A::Unlink(*this, link, e);
-      removed = 1;
-      break;
+  uint32_t b = A::Bucket(*this, key);
+  if (buckets_[b] & FilterBit(key)) {
+    for (Entry *prev = nullptr, *e = HeadOf(buckets_[b]); e; prev = e, e = e->next) {
+      if (e->key == key) {
+        if (iter_entry_ == e) iter_entry_ = nullptr;
+        A::Unlink(*this, b, prev, e);
+        removed = 1;
+        break;
+      }
     }
   }
   // A key above the greatest key ever stored was never handed out through this map: entering
@@ -377,7 +422,7 @@ void CZrwMap::Resize(uint32_t newSize) {
     DB_TRACE("Resize to 0 buckets ignored");
     return;
   }
-  auto* fresh = static_cast<Entry**>(AllocZero(static_cast<size_t>(newSize) * sizeof(Entry*)));
+  auto* fresh = A::NewBuckets(newSize);
   if (!fresh) {
     DB_TRACE("Resize to %u buckets: out of memory, keeping %u", newSize, size_);
     return;
@@ -385,16 +430,17 @@ void CZrwMap::Resize(uint32_t newSize) {
   const uint64_t m = FastmodFor(newSize);
   uint32_t lowest = newSize;
   for (uint32_t b = 0; b < size_; ++b) {
-    for (Entry* e = buckets_[b]; e;) {
+    for (Entry* e = Head(buckets_[b]); e;) {
       Entry* next = e->next;
       uint32_t nb = Fastmod(e->key, m, newSize);
-      e->next = fresh[nb];
-      fresh[nb] = e;
+      // Onto the front of the new chain.
+      e->next = Head(fresh[nb]);
+      fresh[nb] = (fresh[nb] & ~kMask) | reinterpret_cast<uintptr_t>(e) | FilterBit(e->key);
       if (nb < lowest) lowest = nb;
       e = next;
     }
   }
-  if (buckets_ != g_no_buckets) Free(buckets_);
+  A::FreeBuckets(*this);
   buckets_ = fresh;
   size_ = newSize;
   fastmod_ = m;
@@ -406,11 +452,11 @@ void CZrwMap::RemoveAll(int owns) {
   if (owns) owns_values_ = owns;
   if (owns_values_ && count_ != 0) {
     for (uint32_t b = 0; b < size_; ++b)
-      for (Entry* e = buckets_[b]; e; e = e->next) DBAPIDisposeEx(e->value);
+      for (Entry* e = Head(buckets_[b]); e; e = e->next) DBAPIDisposeEx(e->value);
   }
   // The entries go with their chunks; the old bucket array is dropped without a walk.
   A::ReleaseChunks(*this);
-  if (buckets_ != g_no_buckets) Free(buckets_);
+  A::FreeBuckets(*this);
   buckets_ = g_no_buckets;
   size_ = 1;
   fastmod_ = FastmodFor(1);
@@ -425,30 +471,21 @@ void CZrwMap::RemoveAll(int owns) {
 
 void CZrwMap::GetStartPosition() { iter_entry_ = A::FirstEntry(*this, &iter_bucket_); }
 
-void CZrwMap::GetNextAssoc(uint32_t& key, void*& value) {
-  Entry* e = iter_entry_;
-  if (!e) {
-    key = 0;
-    value = nullptr;
-    return;
-  }
-  key = e->key;
-  value = e->value;
-  if (e->next) {
-    iter_entry_ = e->next;
-    return;
-  }
-  for (uint64_t b = uint64_t(iter_bucket_) + 1; b < size_; ++b) {
-    if (Entry* head = buckets_[b]) {
+void CZrwMap::AdvanceFrom(uint64_t bucket) {
+  for (uint64_t b = bucket; b < size_; ++b) {
+    if (uintptr_t word = buckets_[b]) {
       // The entries of the buckets ahead are scattered over the pool: start loading one.
-      if (b + 16 < size_) __builtin_prefetch(buckets_[b + 16]);
+      if (b + 32 < size_) __builtin_prefetch(Head(buckets_[b + 32]));
       iter_bucket_ = static_cast<uint32_t>(b);
-      iter_entry_ = head;
+      iter_entry_ = Head(word);
       return;
     }
   }
   iter_entry_ = nullptr;
 }
+
+// The inline iteration step is exported as well, for hosts that look it up by name.
+[[gnu::used]] static void (CZrwMap::*const g_export_next_assoc)(uint32_t&, void*&) = &CZrwMap::GetNextAssoc;
 
 uint32_t CZrwMap::GetCount() const { return count_; }
 uint32_t CZrwMap::GetHashTableSize() const { return size_; }
@@ -482,19 +519,12 @@ void CZrwPluralMap::SetAt(uint32_t key, void* value) {
   n->key = key;
   n->value = value;
   uint32_t b = A::Bucket(*this, key);
-  Entry** link = &buckets_[b];
-  Entry* e = *link;
-  for (; e; link = &e->next, e = e->next)
+  Entry* last = nullptr;
+  Entry* e = HeadOf(buckets_[b]);
+  for (; e; last = e, e = e->next)
     if (e->key == key) break;
-  if (e) {
-    // After the key's first value.
-    n->next = e->next;
-    e->next = n;
-    ++count_;
-  } else {
-    n->next = nullptr;
-    A::Link(*this, link, n, b);
-  }
+  // After the key's first value, or at the end of the chain for a new key.
+  A::Link(*this, b, e ? e : last, n);
 }
 
 int CZrwPluralMap::RemoveKey(uint32_t key) {
@@ -529,15 +559,15 @@ int CZrwPluralMap::NextLookup(uint32_t key, void*& value) {
 }
 
 int CZrwPluralMap::RemoveData(uint32_t key, void* value) {
-  Entry** link = &buckets_[A::Bucket(*this, key)];
-  Entry** found_link = nullptr;
+  uint32_t b = A::Bucket(*this, key);
+  Entry* found_prev = nullptr;
   Entry* found = nullptr;
   bool others = false;
-  for (Entry* e = *link; e; link = &e->next, e = e->next) {
+  for (Entry *prev = nullptr, *e = HeadOf(buckets_[b]); e; prev = e, e = e->next) {
     if (e->key != key) continue;
     if (!found && e->value == value) {
       found = e;
-      found_link = link;
+      found_prev = prev;
     } else {
       others = true;
     }
@@ -548,7 +578,7 @@ int CZrwPluralMap::RemoveData(uint32_t key, void* value) {
   }
   // A lookup cursor on the removed entry moves on to the entry after it.
   if (iter_entry_ == found) iter_entry_ = found->next;
-  A::Unlink(*this, found_link, found);
+  A::Unlink(*this, b, found_prev, found);
   if (!others) AddFreeKey(key);
   A::ShrinkAfterRemove(*this);
   return 1;
