@@ -57,6 +57,9 @@ struct GraphicStruct {
   void* type_data[2];           /* per-type records: a container's sector index, a surface
                                    record, a viewport graphic's data */
   void* custom_properties;      /* custom property block, null when none */
+  DrawingStruct* mapped_in;     /* the drawing whose identifier maps hold this graphic, so that
+                                   a graphic unlinked from its tree still leaves them when
+                                   disposed; null when in no map */
 };
 
 #ifdef __cplusplus
@@ -67,7 +70,7 @@ static_assert(offsetof(GraphicStruct, wrapper) == 8 && offsetof(GraphicStruct, f
                   offsetof(GraphicStruct, regen_method) == 76 && offsetof(GraphicStruct, id) == 80 &&
                   offsetof(GraphicStruct, parent) == 88,
               "graphic record header layout");
-static_assert(sizeof(GraphicStruct) == 288, "graphic record layout");
+static_assert(sizeof(GraphicStruct) == 296, "graphic record layout");
 #endif
 
 /* Graphic kinds (the type byte). */

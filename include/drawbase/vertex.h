@@ -19,14 +19,16 @@ struct VertexStruct {
   VertexStruct* prev;
   double x, y, z;         /* coordinates in drawing units */
   uint32_t id;            /* identifier within the drawing, 0 when none */
+  DrawingStruct* mapped_in; /* the drawing whose vertex map holds this vertex, null when none */
 };
 
 #ifdef __cplusplus
-static_assert(sizeof(VertexStruct) == 72, "vertex record layout");
+static_assert(sizeof(VertexStruct) == 80, "vertex record layout");
 static_assert(offsetof(VertexStruct, flags) == 8 && offsetof(VertexStruct, graphic) == 16 &&
                   offsetof(VertexStruct, next) == 24 && offsetof(VertexStruct, prev) == 32 &&
                   offsetof(VertexStruct, x) == 40 && offsetof(VertexStruct, y) == 48 &&
-                  offsetof(VertexStruct, z) == 56 && offsetof(VertexStruct, id) == 64,
+                  offsetof(VertexStruct, z) == 56 && offsetof(VertexStruct, id) == 64 &&
+                  offsetof(VertexStruct, mapped_in) == 72,
               "vertex record layout");
 #endif
 

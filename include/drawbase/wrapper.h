@@ -24,6 +24,9 @@ typedef struct DbWrapperVtbl {
 struct DbWrapper {
   const DbWrapperVtbl* vtbl;
 };
+/* In C++ an object deriving from IDbUnknown (automation.h) whose first own virtual function is
+ * `HRESULT OnChange(int32_t code, DB_INT_PTR data)` has this layout and may be stored as a
+ * wrapper by casting its address. */
 
 /* Change codes told to graphic and vertex wrappers. */
 #define DB_WRAPPER_PARENT_CHANGED 11

@@ -16,8 +16,8 @@ enum class PoolKind : int { Graphic, Vertex, Matrix, Extents, Viewport, Facet, C
 // Block sizes of the pools. A record type that lives in a pool asserts that it fits:
 // static_assert(sizeof(GraphicStruct) <= kPoolBlockSize[int(PoolKind::Graphic)]).
 inline constexpr std::size_t kPoolBlockSize[int(PoolKind::Count)] = {
-    288,  // Graphic: GraphicStruct
-    72,   // Vertex: VertexStruct
+    296,  // Graphic: GraphicStruct
+    80,   // Vertex: VertexStruct
     136,  // Matrix: 16 doubles and a word of flags
     72,   // Extents: ExtentsStruct
     1024, // Viewport

@@ -1,0 +1,113 @@
+// Shared helpers of the graphic module: record checks, flag tests, the upward walks and the
+// wrapper calls. Everything here works on records the caller has already checked.
+#pragma once
+
+#include <drawbase/extents.h>
+#include <drawbase/graphic.h>
+#include <drawbase/vertex.h>
+
+#include <cstdint>
+
+namespace drawbase::graphics {
+
+// A graphic record: non-null and carrying the graphic mark. Records returned to the pool lose
+// the mark, so a handle kept past disposal is refused here instead of being walked. A record
+// whose disposal waits for its last notification reference still reads as a graphic.
+inline bool IsGraphic(const void* p) {
+  return p != nullptr && static_cast<const GraphicStruct*>(p)->mark == DB_MARK_GRAPHIC;
+}
+// A graphic that may still be changed or linked: not disposed, not waiting for disposal.
+inline bool IsLive(const void* p) {
+  return IsGraphic(p) &&
+         !(static_cast<const GraphicStruct*>(p)->internal_state & DB_GRF_STATE_DISPOSE_PENDING);
+}
+
+inline bool Has(const GraphicStruct* g, uint32_t bits) { return (g->flags & bits) != 0; }
+inline bool IsNormal(const GraphicStruct* g) { return Has(g, DB_GRF_NORMAL); }
+
+// The parent graphic, or null for a root (whose parent link is its owner) and a free graphic.
+inline GraphicStruct* ParentGraphic(const GraphicStruct* g) {
+  if (Has(g, DB_GRF_ROOT)) return nullptr;
+  return static_cast<GraphicStruct*>(g->parent);
+}
+
+// A root container (type 1 with the root flag) keeps counts of its selected and unlimited
+// normal children in its first two type words.
+inline bool IsRootContainer(const GraphicStruct* g) {
+  return g->type == DB_GRF_TYPE_CONTAINER && Has(g, DB_GRF_ROOT);
+}
+inline uint32_t& SelectedCount(GraphicStruct* root) { return root->type_word[0]; }
+inline uint32_t& UnlimitedCount(GraphicStruct* root) { return root->type_word[1]; }
+
+// Child masks: without DB_GRF_OFF the mask also asks for DB_GRF_NORMAL; the ignored bits do
+// not count; a mask with every other bit set admits every child.
+struct ChildMask {
+  bool all;
+  uint32_t bits;
+  explicit ChildMask(uint32_t mask) {
+    uint32_t m = mask & ~DB_GRF_MASK_IGNORED;
+    all = m == (DB_GRF_MASK_ALL & ~DB_GRF_MASK_IGNORED);
+    bits = (mask & DB_GRF_OFF) ? m : (m | DB_GRF_NORMAL);
+  }
+  bool Admits(const GraphicStruct* g) const { return all || (g->flags & bits) == bits; }
+};
+
+// Vertex masks are 16 bits; every flag bit of the mask must be set in the vertex, and the
+// mask 0xFFFF (-1) admits every vertex.
+inline bool VertexAdmits(const VertexStruct* v, uint32_t mask) {
+  uint16_t m = static_cast<uint16_t>(mask);
+  return m == 0xFFFF || (v->flags & m) == m;
+}
+
+void TellWrapper(DbWrapper* wrapper, int32_t code, intptr_t data = 0);
+void ReleaseWrapper(DbWrapper*& wrapper);
+
+// Sets the extents-dirty bit (and the recompute state unless the record is detached).
+void SetExtentsDirty(GraphicStruct* g);
+// Marks `from` and its ancestors extents-dirty up to the first one that already is; a root
+// ends the walk.
+void MarkExtentsDirtyUpwards(GraphicStruct* from);
+// Marks the graphic of an owned vertex dirty and its ancestors extents-dirty.
+void TouchVertexOwner(GraphicStruct* owner);
+
+// True when `ancestor` is `g` or one of its ancestors.
+bool IsSelfOrAncestor(const GraphicStruct* ancestor, const GraphicStruct* g);
+
+// The graphic's drawing, or null (GraphicGetDrawing without the handle check).
+DrawingStruct* DrawingOf(const GraphicStruct* g);
+
+// Unlinks `child` from `parent`'s ring with every count and dirtiness update of GraphicDelete;
+// `announce` sends the removal notification and marks the drawing modified.
+void Unlink(GraphicStruct* parent, GraphicStruct* child, bool announce);
+
+// Returns the record to the pool, or keeps it while notification or undo references remain.
+void ReleaseRecord(GraphicStruct* g);
+
+// Empty extents.
+void SetExtentsEmpty(double box[6]);
+
+}  // namespace drawbase::graphics
+
+namespace drawbase::graphics {
+
+// Counted references held on a graphic by notification parameters and the undo engine.
+enum class ReferenceKind { Notify, Undo, Undo2 };
+void AddReference(GraphicStruct* g, ReferenceKind kind);
+// Drops one reference; a graphic disposed meanwhile goes back to the pool with its last one.
+void ReleaseReference(GraphicStruct* g, ReferenceKind kind);
+
+GraphicStruct* NewGraphic(void* app, uint32_t regen_method, int type, const GraphicStruct* templ,
+                          bool with_vertices);
+// Disposes a live graphic and its subtree (GraphicDispose without the handle).
+void DisposeGraphic(GraphicStruct* g);
+
+// Vertex records: a new one from the pool (null on failure), and the release of a record with
+// its wrapper, taking it out of the vertex map that holds it.
+VertexStruct* NewVertexRecord(double x, double y, double z);
+void ReleaseVertexRecord(VertexStruct* v);
+// Releases every vertex of a graphic's ring without unlinking them one by one.
+void ReleaseVertexRing(GraphicStruct* g);
+// Links `v` into `g`'s ring after `after`, or at the end when `after` is null.
+void LinkVertex(GraphicStruct* g, VertexStruct* after, VertexStruct* v);
+
+}  // namespace drawbase::graphics
