@@ -13,5 +13,4 @@ void LeaveMaps(DrawingStruct*, GraphicStruct*, bool) {}
 void SetMapsNormal(DrawingStruct*, GraphicStruct*, bool) {}
 void EnterVertexMap(DrawingStruct*, VertexStruct*) {}
 void LeaveVertexMap(DrawingStruct*, VertexStruct*) {}
-void NotifyTreeChange(DrawingStruct*, uint32_t, GraphicStruct*, GraphicStruct*) {}
 }  // namespace drawbase::graphics
