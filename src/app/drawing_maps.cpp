@@ -9,6 +9,7 @@
 
 #include <drawbase/drawing.h>
 #include <drawbase/foundation.h>
+#include <drawbase/graphic.h>
 #include <drawbase/maps.h>
 
 #include <cstring>
@@ -54,8 +55,9 @@ CZrwMap* NewMap(uint32_t size, int keepFreeKeys, int ownsValues) {
 }
 
 // Releases every chain entry held by a graphic or vertex map. Both entry kinds keep their
-// next link in the same place.
-void ReleaseChains(CZrwMap* map) {
+// next link in the same place. The graphics and vertices named by the entries forget that this
+// drawing's maps hold them (they outlive the map when they were unlinked from every tree).
+void ReleaseChains(DrawingStruct* d, CZrwMap* map, MapRole role) {
   static_assert(offsetof(GraphicMapEntry, next) == offsetof(VertexMapEntry, next));
   map->GetStartPosition();
   for (uint32_t i = 0, n = map->GetCount(); i < n; ++i) {
@@ -65,6 +67,12 @@ void ReleaseChains(CZrwMap* map) {
     auto* e = static_cast<GraphicMapEntry*>(value);
     while (e) {
       GraphicMapEntry* next = e->next;
+      if (role == MapRole::VertexChains) {
+        VertexStruct* v = reinterpret_cast<VertexMapEntry*>(e)->vertex;
+        if (v && v->mapped_in == d) v->mapped_in = nullptr;
+      } else if (e->graphic && e->graphic->mapped_in == d) {
+        e->graphic->mapped_in = nullptr;
+      }
       DBAPIDisposeEx(e);
       e = next;
     }
@@ -109,7 +117,7 @@ void RemoveNamed(DrawingStruct* d, NamedMap* victim) {
 void DestroyNamedMap(DrawingStruct* d, NamedMap* n) {
   CZrwMap* map = n->map;
   if (map) {
-    if (n->role != uint8_t(MapRole::Sequence)) ReleaseChains(map);
+    if (n->role != uint8_t(MapRole::Sequence)) ReleaseChains(d, map, MapRole(n->role));
     if (d->maps->graphic_map == map) d->maps->graphic_map = nullptr;
     if (d->maps->vertex_map == map) d->maps->vertex_map = nullptr;
     DeleteMap(map);

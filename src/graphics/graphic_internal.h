@@ -96,6 +96,9 @@ void AddReference(GraphicStruct* g, ReferenceKind kind);
 // Drops one reference; a graphic disposed meanwhile goes back to the pool with its last one.
 void ReleaseReference(GraphicStruct* g, ReferenceKind kind);
 
+// GraphicInsert without the exception guard.
+GraphicStruct* Insert(GraphicStruct* parent, GraphicStruct* after, GraphicStruct* child);
+
 GraphicStruct* NewGraphic(void* app, uint32_t regen_method, int type, const GraphicStruct* templ,
                           bool with_vertices);
 // Disposes a live graphic and its subtree (GraphicDispose without the handle).

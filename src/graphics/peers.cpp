@@ -6,6 +6,7 @@
 #include "graphics/drawing_link.h"
 #include "graphics/graphic_internal.h"
 
+#include "app/records.h"
 #include "platform/record_pool.h"
 
 #include <unordered_set>
@@ -23,6 +24,11 @@ __attribute__((weak)) int LayersGetInvisibleOrFrozenOrReadOnly(HGRAPHIC graphic)
 __attribute__((weak)) int LayerIsVisibleInViewport(uint32_t layer, ViewportStruct* viewport);
 __attribute__((weak)) HGRAPHIC InsertGetBlockGraphic(HGRAPHIC insert);
 __attribute__((weak)) void MatrixDispose(MatrixStruct** matrix);
+__attribute__((weak)) int ArcUpdate(HGRAPHIC graphic, int regenerate);
+__attribute__((weak)) int TextUpdate(HGRAPHIC graphic);
+__attribute__((weak)) int ViewportGraphicUpdate(HGRAPHIC graphic);
+__attribute__((weak)) int BlockUpdate(HGRAPHIC block);
+__attribute__((weak)) int OleGraphicUpdate(HGRAPHIC graphic);
 }
 
 namespace drawbase::graphics {
@@ -60,9 +66,41 @@ int32_t RegenRequest(GraphicStruct* g, uint32_t request, void* data) {
 
 bool RegenThroughMethod(GraphicStruct* g) {
   if (!RegenMethodRegen) return false;
-  RegenMethodRegen(AppOf(g), g->regen_method, g);
+  HAPP app = AppOf(g);
+  // The application's intrinsic-property method stands in for a graphic without a method.
+  uint32_t method = g->regen_method ? g->regen_method : (app ? app->intrinsic_regen : 0);
+  RegenMethodRegen(app, method, g);
   return true;
 }
+
+void UpdateByType(GraphicStruct* g) {
+  switch (g->type) {
+    case DB_GRF_TYPE_ARC:
+      if (ArcUpdate) ArcUpdate(g, 1);
+      break;
+    case DB_GRF_TYPE_TEXT:
+      if (TextUpdate) TextUpdate(g);
+      break;
+    case DB_GRF_TYPE_VIEWPORT:
+      if (ViewportGraphicUpdate) ViewportGraphicUpdate(g);
+      break;
+    case DB_GRF_TYPE_BLOCK:
+      if (BlockUpdate) BlockUpdate(g);
+      break;
+    case DB_GRF_TYPE_OLE:
+      if (OleGraphicUpdate) OleGraphicUpdate(g);
+      break;
+    case DB_GRF_TYPE_INSERT:
+      if (BlockUpdate && InsertGetBlockGraphic) {
+        if (GraphicStruct* block = InsertGetBlockGraphic(g)) BlockUpdate(block);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+bool PenIsFlexi(GraphicStruct*) { return false; }
 
 bool LayerHidden(GraphicStruct* g, bool read_only) {
   if (read_only) return LayersGetInvisibleOrFrozenOrReadOnly && LayersGetInvisibleOrFrozenOrReadOnly(g);

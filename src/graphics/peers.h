@@ -19,6 +19,14 @@ int32_t RegenRequest(GraphicStruct* g, uint32_t request, void* data);
 // for a graphic without one); false when no method could be called.
 bool RegenThroughMethod(GraphicStruct* g);
 
+// The kind-specific update that comes before (or instead of) the method's regeneration: arcs,
+// texts, viewport graphics, blocks, OLE graphics and the block of an insert.
+void UpdateByType(GraphicStruct* g);
+
+// True when the graphic's pen makes its extents flexible (scale system 2 or 4 and width 0);
+// false while pen records cannot be read.
+bool PenIsFlexi(GraphicStruct* g);
+
 // Layer states of the graphic's layer: hidden (invisible or frozen) and, with `read_only`,
 // also read-only. False (not hidden) when the layer subsystem or the layer is missing.
 bool LayerHidden(GraphicStruct* g, bool read_only);

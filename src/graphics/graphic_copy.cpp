@@ -1,0 +1,281 @@
+// Regeneration entry, deep copies and extents of graphics.
+#include "graphics/drawing_link.h"
+#include "graphics/graphic_internal.h"
+#include "graphics/peers.h"
+
+#include <drawbase/foundation.h>
+
+#include "platform/record_pool.h"
+#include "platform/trace.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+using drawbase::platform::Pool;
+using drawbase::platform::PoolKind;
+
+namespace drawbase::graphics {
+namespace {
+
+bool BoxEmpty(const double* b) { return b[0] == DBL_MAX || b[0] > b[1]; }
+
+void Widen(double* box, double x, double y, double z) {
+  if (BoxEmpty(box)) {
+    box[0] = box[1] = x;
+    box[2] = box[3] = y;
+    box[4] = box[5] = z;
+    return;
+  }
+  box[0] = std::fmin(box[0], x);
+  box[1] = std::fmax(box[1], x);
+  box[2] = std::fmin(box[2], y);
+  box[3] = std::fmax(box[3], y);
+  box[4] = std::fmin(box[4], z);
+  box[5] = std::fmax(box[5], z);
+}
+
+void Map(const MatrixStruct* m, double& x, double& y, double& z) {
+  if (!m) return;
+  const double* e = reinterpret_cast<const double*>(m);
+  double px = x * e[0] + y * e[4] + z * e[8] + e[12];
+  double py = x * e[1] + y * e[5] + z * e[9] + e[13];
+  double pz = x * e[2] + y * e[6] + z * e[10] + e[14];
+  x = px, y = py, z = pz;
+}
+
+// The box of `in`'s eight corners under `m`, widened into `out`.
+void WidenTransformed(double* out, const double* in, const MatrixStruct* m) {
+  if (BoxEmpty(in)) return;
+  for (int c = 0; c < 8; ++c) {
+    double x = in[c & 1], y = in[2 + ((c >> 1) & 1)], z = in[4 + ((c >> 2) & 1)];
+    Map(m, x, y, z);
+    Widen(out, x, y, z);
+  }
+}
+
+// Extents of a graphic from its geometry: its vertices and the extents of its children that
+// match `mask` (unlimited children do not count), in the graphic's own matrix.
+void Compute(GraphicStruct* g, uint32_t mask, double* box) {
+  for (int i = 0; i < 6; ++i) box[i] = DBL_MAX;
+  double local[6];
+  for (int i = 0; i < 6; ++i) local[i] = DBL_MAX;
+  if (VertexStruct* first = g->first_vertex) {
+    VertexStruct* v = first;
+    do {
+      Widen(local, v->x, v->y, v->z);
+      v = v->next;
+    } while (v != first);
+  }
+  DB_UINT_PTR pos = 0;
+  for (GraphicStruct* c = GraphicFirst(g, &pos, 0, mask); c; c = GraphicNext(g, &pos, 0, mask)) {
+    if (Has(c, DB_GRF_UNLIMITED)) continue;
+    if (Has(c, DB_GRF_DIRTY | DB_GRF_EXTENTS_DIRTY)) GraphicExtentsRegenerate(c);
+    WidenTransformed(local, c->extents, nullptr);
+  }
+  WidenTransformed(box, local, g->matrix);
+}
+
+void Store(GraphicStruct* g, const double* box) {
+  for (int i = 0; i < 6; ++i) g->extents[i] = box[i];
+  g->flags &= ~DB_GRF_EXTENTS_DIRTY;
+  if (g->extents_state != DB_EXTENTS_DETACHED) g->extents_state = DB_EXTENTS_RECOMPUTE;
+}
+
+ExtentsStruct* CopyOut(const double* box, ExtentsStruct* out, const MatrixStruct* matrix) {
+  for (int i = 0; i < 6; ++i) out->box[i] = DBL_MAX;
+  if (matrix)
+    WidenTransformed(out->box, box, matrix);
+  else
+    for (int i = 0; i < 6; ++i) out->box[i] = box[i];
+  return out;
+}
+
+MatrixStruct* CopyMatrix(const MatrixStruct* m) {
+  auto* copy = static_cast<MatrixStruct*>(Pool(PoolKind::Matrix).Alloc());
+  if (copy) std::memcpy(copy, m, platform::kPoolBlockSize[int(PoolKind::Matrix)]);
+  return copy;
+}
+
+bool CopyCustomProperties(GraphicStruct* to, const GraphicStruct* from) {
+  if (!from->custom_properties) return true;
+  std::size_t size = DBAPIMemSize(from->custom_properties);
+  to->custom_properties = DBAPINewEx(size);
+  if (!to->custom_properties) return false;
+  std::memcpy(to->custom_properties, from->custom_properties, size);
+  // The first word caches the parsed section of the source; the copy parses its own.
+  std::memset(to->custom_properties, 0, sizeof(void*));
+  return true;
+}
+
+void TakeBit(GraphicStruct* to, const GraphicStruct* from, uint32_t bit) {
+  to->flags = (to->flags & ~bit) | (from->flags & bit);
+}
+
+GraphicStruct* Copy(GraphicStruct* src, const MatrixStruct* matrix, void* extra, uint32_t mode,
+                    uint32_t child_mask) {
+  GraphicStruct* copy = NewGraphic(nullptr, 0xFFFFFFFFu, src->type, src, false);
+  if (!copy) return nullptr;
+  bool ok = true;
+  copy->flags |= DB_GRF_DIRTY;
+  if (src->type == DB_GRF_TYPE_CONTAINER) TakeBit(copy, src, DB_GRF_ROOT);
+  copy->type_state = static_cast<uint16_t>((copy->type_state & ~1u) | (src->type_state & 1u));
+  for (uint32_t bit : {DB_GRF_COSMETIC, DB_GRF_LOCKED, DB_GRF_BY_VERTICES, DB_GRF_PAPER_SPACE,
+                       0x4000000u, DB_GRF_UNLIMITED_SELECTABLE, DB_GRF_CREATED, 0x800u})
+    TakeBit(copy, src, bit);
+  GraphicSetUnlimited(copy, Has(src, DB_GRF_UNLIMITED));
+  if (mode & 0x2) {
+    copy->id = src->id;
+    TakeBit(copy, src, 0x40000000u | DB_GRF_VERTEX_IDS);
+    TellWrapper(src->wrapper, DB_WRAPPER_COPIED, src->id);
+  } else {
+    copy->flags &= ~(0x40000000u | DB_GRF_VERTEX_IDS);
+  }
+  SetExtentsDirty(copy);
+  if (src->matrix) ok = (copy->matrix = CopyMatrix(src->matrix)) != nullptr;
+  if (ok && !(mode & 0x20)) ok = CopyCustomProperties(copy, src);
+  if (ok && src->reference_point) {
+    copy->reference_point = VertexCopy(src->reference_point, matrix);
+    ok = copy->reference_point != nullptr;
+  }
+  // Vertices: transformed copies, keeping their IDs with identity.
+  if (ok && (mode & 0x4) && src->type != DB_GRF_TYPE_SURFACE && RegenRequest(src, 273, nullptr) != 0) {
+    if (VertexStruct* first = src->first_vertex) {
+      VertexStruct* v = first;
+      do {
+        VertexStruct* added = GraphicVertexAddEx(copy, v, (mode & 0x2) ? 1 : 0, 1);
+        if (!added) {
+          ok = false;
+          break;
+        }
+        if (matrix) VertexTransform(added, matrix);
+        v = v->next;
+      } while (v != first);
+    }
+  }
+  if (ok && !(mode & 0x10) && RegenRequest(src, 274, nullptr) != 0) {
+    DB_UINT_PTR pos = 0;
+    for (GraphicStruct* c = GraphicFirst(src, &pos, 0, child_mask); c && ok;
+         c = GraphicNext(src, &pos, 0, child_mask)) {
+      if ((mode & 0x40) && Has(c, DB_GRF_COSMETIC)) continue;
+      GraphicStruct* cc = Copy(c, matrix, extra, mode | 0x4, child_mask);
+      ok = cc != nullptr;
+      if (ok && !Insert(copy, copy->first_child ? copy->first_child->prev : nullptr, cc)) {
+        DisposeGraphic(cc);
+        ok = false;
+      }
+    }
+  }
+  if (ok) {
+    copy->type_state = src->type_state;
+    copy->type_state2 = src->type_state2;
+    if (src->type != DB_GRF_TYPE_CONTAINER)
+      for (int i = 0; i < 4; ++i) copy->type_word[i] = src->type_word[i];
+    copy->data_kind = src->data_kind;
+  }
+  if (!ok) {
+    DisposeGraphic(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+}  // namespace
+
+uint32_t Regen(GraphicStruct* g, int* result) {
+  if (result) *result = 1;
+  if (!Has(g, DB_GRF_DIRTY)) return g->regen_method;
+  bool by_method = true;
+  switch (g->type) {
+    case DB_GRF_TYPE_VIEWPORT:
+    case DB_GRF_TYPE_BLOCK:
+    case DB_GRF_TYPE_OLE:
+      by_method = false;
+      break;
+    case DB_GRF_TYPE_INSERT:
+      by_method = g->regen_method != 0;
+      break;
+    default:
+      break;
+  }
+  UpdateByType(g);
+  if (by_method) {
+    g->flags &= ~DB_GRF_DIRTY;
+    if (!DrawingOf(g) && g->regen_method) DB_TRACE("Graphic has no drawing while regeneration !");
+    if (!RegenThroughMethod(g) && result) *result = 0;
+  }
+  return g->regen_method;
+}
+
+}  // namespace drawbase::graphics
+
+using namespace drawbase::graphics;
+
+extern "C" {
+
+DRAWBASE_API uint32_t GraphicRegen(HGRAPHIC graphic, int* result) {
+  if (!IsLive(graphic)) {
+    if (result) *result = 0;
+    return 0;
+  }
+  try {
+    return Regen(graphic, result);
+  } catch (const std::bad_alloc&) {
+    DBAPISetResult(1);
+    if (result) *result = 0;
+    return graphic->regen_method;
+  }
+}
+
+DRAWBASE_API HGRAPHIC GraphicCopyEx2(HGRAPHIC graphic, const MatrixStruct* matrix, void* extra,
+                                     uint32_t mode, uint32_t childMask) {
+  if (!IsGraphic(graphic)) return nullptr;
+  try {
+    return Copy(graphic, matrix, extra, mode, childMask);
+  } catch (const std::bad_alloc&) {
+    DBAPISetResult(1);
+    return nullptr;
+  }
+}
+
+DRAWBASE_API HGRAPHIC GraphicCopyEx(HGRAPHIC graphic, const MatrixStruct* matrix, void* extra,
+                                    uint32_t mode) {
+  return GraphicCopyEx2(graphic, matrix, extra, mode, 1);
+}
+
+DRAWBASE_API ExtentsStruct* GraphicGetExtents(HGRAPHIC graphic, ExtentsStruct* out,
+                                              const MatrixStruct* matrix, uint32_t mask,
+                                              DB_UINT_PTR, DB_UINT_PTR, DB_UINT_PTR) {
+  if (!IsGraphic(graphic)) return nullptr;
+  if (Has(graphic, DB_GRF_DIRTY) && IsLive(graphic)) GraphicRegen(graphic, nullptr);
+  if (Has(graphic, DB_GRF_DIRTY | DB_GRF_EXTENTS_DIRTY) && IsLive(graphic)) {
+    double box[6];
+    Compute(graphic, mask, box);
+    Store(graphic, box);
+  }
+  if (out) return CopyOut(graphic->extents, out, matrix);
+  return reinterpret_cast<ExtentsStruct*>(graphic);
+}
+
+DRAWBASE_API ExtentsStruct* GraphicGetExactExtents(HGRAPHIC graphic, ExtentsStruct* out,
+                                                   const MatrixStruct* matrix, uint32_t mask) {
+  if (!IsGraphic(graphic) || !out) return nullptr;
+  double box[6];
+  Compute(graphic, mask == DB_GRF_MASK_ALL ? 1 : mask, box);
+  return CopyOut(box, out, matrix);
+}
+
+DRAWBASE_API int GraphicExtentsRegenerate(HGRAPHIC graphic) {
+  if (!IsLive(graphic)) return 0;
+  double box[6];
+  Compute(graphic, 1, box);
+  Store(graphic, box);
+  return 1;
+}
+
+DRAWBASE_API int GraphicIsFlexiExtents(HGRAPHIC graphic) {
+  return IsGraphic(graphic) && PenIsFlexi(graphic) ? 1 : 0;
+}
+
+}  // extern "C"
