@@ -198,6 +198,7 @@ TEST_F(DrawingGraphics, DisposingATreeLeavesNoMapEntry) {
 TEST_F(DrawingGraphics, DisposingTheDrawingReleasesEntriesOfUnlinkedGraphics) {
   HGRAPHIC g = GraphicAdd(root, New());
   GraphicDelete(root, g);  // unlinked, still in the maps
+  GraphicDumpAll(&root);   // the drawing's own tree goes with it
   DrawingDispose(&drawing);
   GraphicDispose(&g);  // must not reach into the disposed drawing's maps
   EXPECT_EQ(g, nullptr);
