@@ -6,7 +6,9 @@
 #ifndef DRAWBASE_UNITS_H
 #define DRAWBASE_UNITS_H
 
+#include <drawbase/table.h>
 #include <drawbase/types.h>
+#include <drawbase/vertex.h>
 
 /* Linear systems (argument `system` of the linear formatters and parsers). */
 #define DB_LUNITS_SCIENTIFIC 1
@@ -100,6 +102,78 @@ DRAWBASE_API int TextAddTrailingZeros(char* text, uint32_t bufferSize, uint16_t 
  * positive value was found. */
 DRAWBASE_API int AppGetLUnitValue(AppStruct* app, const char* text, const char* fallbackName,
                                   double* mmOut, uint16_t* systemOut);
+
+/* ---- lengths and angles in the units of a defaults table ---------------------------------
+ * `table` is a defaults table (of a drawing or a print space). Its unit variables are read by
+ * the name of their identifiers ("$LUNITS" 20528 ...); in paper space ("$TILEMODE" 0) the
+ * paper-space variable of a pair is used. A unit variable is one of DB_VAR_LUNAME,
+ * DB_VAR_LUPAPER1, DB_VAR_LUPAPER2; it holds a unit name of the unit table (none: mm). */
+#define DB_VAR_LUNAME 20531
+#define DB_VAR_LUPAPER1 20532
+#define DB_VAR_LUPAPER2 20533
+
+/* Formats `value`, given in the unit of `sourceUnitVar` (0: millimetres), in the unit of
+ * `targetUnitVar` (or `unitName` when given) and the table's linear system; with `appendUnit`
+ * the unit name follows (feet-inch texts carry their marks instead). `precision` 0 means the
+ * table's. Returns the text length, 0 on failure (empty text). */
+DRAWBASE_API int UnitsNumericToTextEx(HTABLE table, uint32_t sourceUnitVar, uint32_t targetUnitVar,
+                                      double value, char* buf, int len, const char* unitName,
+                                      int appendUnit, int precision);
+/* Reads a length in any form; a number without unit is in the unit of `defaultUnitVar`. The
+ * result is in the unit of `resultUnitVar`, or millimetres for 0 (with a null table: the number
+ * as read). 1 or 0. */
+DRAWBASE_API int UnitsTextToNumericEx(HTABLE table, uint32_t defaultUnitVar, int resultUnitVar,
+                                      const char* text, double* out);
+DRAWBASE_API int UnitsGetDefaultUnit(HTABLE table, uint32_t unitVar, char* buf, int len);
+DRAWBASE_API int UnitsGetLUnitValue(HTABLE table, uint32_t unitVar, double* mm);
+DRAWBASE_API double UnitsGetLinearUnitInMm(HTABLE table);
+DRAWBASE_API uint16_t UnitsGetLinearSystem(HTABLE table);
+DRAWBASE_API int UnitsSetLinearSystem(HTABLE table, uint16_t system);
+DRAWBASE_API int UnitsGetLinearPrec(HTABLE table);
+DRAWBASE_API uint16_t UnitsGetMeasureSystem(HTABLE table);
+DRAWBASE_API int UnitsSetMeasureSystem(HTABLE table, uint16_t system);
+DRAWBASE_API int UnitsGetLinearUnit(HTABLE table, char* buf, int len);
+DRAWBASE_API int UnitsSetLinearUnit(HTABLE table, const char* name);
+/* Linear factors (drawing scale); (1, 1, 0) when absent. Only x, y, z of the record are used. */
+DRAWBASE_API int UnitsGetLinearFactors(HTABLE table, VertexStruct* factors);
+DRAWBASE_API int UnitsSetLinearFactors(HTABLE table, const VertexStruct* factors);
+DRAWBASE_API int UnitsGetLinearOrigin(HTABLE table, VertexStruct* origin);
+DRAWBASE_API int UnitsSetLinearOrigin(HTABLE table, const VertexStruct* origin);
+/* |value| times (divided by) the x factor (axis 'X' or 'x') or the y factor. */
+DRAWBASE_API double UnitsDistanceIToU(HTABLE table, double value, char axis);
+DRAWBASE_API double UnitsDistanceUToI(HTABLE table, double value, char axis);
+/* Points need no conversion: the vertex is left as it is; 1 for a table and a vertex. */
+DRAWBASE_API int UnitsVertexIToU(HTABLE table, VertexStruct* vertex, DB_UINT_PTR reserved1,
+                                 DB_UINT_PTR reserved2);
+DRAWBASE_API int UnitsVertexUToI(HTABLE table, VertexStruct* vertex, DB_UINT_PTR reserved1,
+                                 DB_UINT_PTR reserved2);
+
+/* Angles: internal values are radians counter-clockwise from the x axis; user values are in
+ * the angular unit ("$AUNITS"), counted from "$ANGBASE" (degrees) in "$ANGDIR". `relative`
+ * angles ignore base and direction; `normalize` brings the result into one turn. */
+DRAWBASE_API double UnitsAngleIToU(HTABLE table, double radians, int relative, int normalize);
+DRAWBASE_API double UnitsAngleUToI(HTABLE table, double value, int relative);
+DRAWBASE_API int UnitsAngleToText(HTABLE table, double value, char* buf, int len);
+DRAWBASE_API int UnitsAngleToTextEx(HTABLE table, double radians, char* buf, int len, int relative,
+                                    int normalize);
+/* The number read, in the angular unit, suffixes ignored; 0.0 when nothing was read. */
+DRAWBASE_API double UnitsTextToAngle(HTABLE table, const char* text);
+DRAWBASE_API int UnitsTextToAngleEx(HTABLE table, const char* text, double* out, int relative);
+DRAWBASE_API uint16_t UnitsGetAngularSystem(HTABLE table);
+DRAWBASE_API int UnitsSetAngularSystem(HTABLE table, uint16_t system);
+DRAWBASE_API int UnitsGetAngularPrec(HTABLE table);
+DRAWBASE_API int UnitsGetAngularDirection(HTABLE table);
+DRAWBASE_API int UnitsSetAngularDirection(HTABLE table, int direction);
+DRAWBASE_API double UnitsGetAngularOffset(HTABLE table);
+DRAWBASE_API int UnitsSetAngularOffset(HTABLE table, double degrees);
+DRAWBASE_API int UnitsGetAngularUnit(HTABLE table, char* buf, int len);
+DRAWBASE_API int UnitsSetAngularUnit(HTABLE table, const char* name);
+
+/* Scale texts: "1 : 100" when paper and model units are the same, "10 mm = 1 m" otherwise,
+ * 1" = 4'-0" in architectural drawings. UnitsGetScaleValue returns paper / model length, 0.0 on
+ * failure. */
+DRAWBASE_API int UnitsMakeScaleString(HTABLE table, double scale, char* buf, int len);
+DRAWBASE_API double UnitsGetScaleValue(HTABLE table, const char* text);
 
 DRAWBASE_END_C
 
