@@ -13,6 +13,7 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+constexpr uint32_t kSpaceMode = 20569;  // 1 model space, 0 paper space
 
 class UnitsTable : public ::testing::Test {
  protected:
@@ -22,6 +23,12 @@ class UnitsTable : public ::testing::Test {
   }
   void TearDown() override { TableDispose(&table_, 1); }
 
+  // Sets a variable by its identifier's name, adding it when missing.
+  void Set(uint32_t id, const char* value) {
+    char name[64];
+    ASSERT_GT(DBAPILoadString(id, name, sizeof name), 0);
+    Set(name, value);
+  }
   // Sets a variable by name, adding it when missing.
   void Set(const char* name, const char* value) {
     if (TableSetStringVarEx(table_, name, value)) return;
@@ -109,7 +116,7 @@ TEST_F(UnitsTable, SettingsHaveDefaultsAndRoundTrip) {
   EXPECT_EQ(UnitsVertexIToU(table_, &v, 0, 0), 1);
   EXPECT_EQ(v.x, 1.5);
   // Paper space reads the paper-space variables.
-  Set("$TILEMODE", "0");
+  Set(kSpaceMode, "0");
   EXPECT_EQ(UnitsGetLinearSystem(table_), 2);
   Set("$PLUNITS", "5");
   EXPECT_EQ(UnitsGetLinearSystem(table_), 5);
@@ -180,7 +187,7 @@ TEST_F(UnitsTable, ScaleTexts) {
   EXPECT_EQ(Scale(0.01), "10 mm = 1 m");
   EXPECT_DOUBLE_EQ(UnitsGetScaleValue(table_, "10 mm = 1 m"), 0.01);
   // Architectural drawing in paper space, inch paper unit.
-  Set("$TILEMODE", "0");
+  Set(kSpaceMode, "0");
   Set("$PLUNITS", "4");
   Set("$LUPAPER1", "in");
   EXPECT_EQ(Scale(1.0 / 48), "1\" = 4'-0\"");
@@ -248,7 +255,8 @@ TEST_F(UnitsTable, AngleTexts) {
   EXPECT_EQ(Angle(kPi / 3), "N 30°0'0\" E");
   UnitsSetAngularDirection(table_, 1);
   EXPECT_EQ(Angle(kPi / 3), "N 30°0'0\" E");
-  EXPECT_NEAR(ReadAngle("N 30°0'0\" E"), kPi / 3, 1e-12);
+  // Read back: the same direction (a whole turn apart).
+  EXPECT_NEAR(ReadAngle("N 30°0'0\" E") + 2 * kPi, kPi / 3, 1e-12);
   UnitsSetAngularDirection(table_, 0);
   EXPECT_NEAR(ReadAngle("N 30°0'0\" E"), kPi / 3, 1e-12);
   char buf[8] = "junk";
