@@ -1,0 +1,209 @@
+// Graphics: adding two-vertex graphics to a drawing (identifiers, map entries and notifications
+// with no subscriber), iterating the children of a large root and looking graphics up by
+// identifier, each against a baseline of standard containers measured in the same run.
+//
+// Counters: graphics_per_s and ns_per_graphic (flat from 10,000 to 1,000,000 graphics when the
+// cost per graphic does not grow), bytes_per_graphic (heap growth per graphic added, records,
+// vertices, map entries and all), ns_per_lookup.
+#include <benchmark/benchmark.h>
+
+#include <drawbase/drawing.h>
+#include <drawbase/foundation.h>
+#include <drawbase/graphic.h>
+
+#include <malloc.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// A root container owned by the drawing, the way a drawing roots its model space.
+HGRAPHIC MakeRoot(DrawingStruct* drawing) {
+  HGRAPHIC root = GraphicNewEx(nullptr, 0, DB_GRF_TYPE_CONTAINER, nullptr, 1);
+  prGraphicSetFlags(root, prGraphicGetFlags(root) | DB_GRF_ROOT);
+  GraphicSetParent(root, drawing);
+  GraphicSetTreeIDs(root, drawing);
+  DrawingMapAddGraphic(drawing, root);
+  return root;
+}
+
+void AddLines(HGRAPHIC root, int64_t n) {
+  VertexStruct a{}, b{};
+  a.flags = b.flags = DB_VRT_FLAGS_NEW;
+  for (int64_t i = 0; i < n; ++i) {
+    HGRAPHIC g = GraphicNewEx(nullptr, 0, DB_GRF_TYPE_GENERAL, nullptr, 0);
+    a.x = double(i);
+    b.x = a.x + 1;
+    b.y = 1;
+    GraphicVertexAdd(g, &a);
+    GraphicVertexAdd(g, &b);
+    GraphicAdd(root, g);
+  }
+}
+
+// Records come from fixed-size pools whose chunks are kept for reuse, so the heap shows them
+// only while a pool grows: a graphic's own bytes are its record and its two vertex records
+// (blocks rounded to 16 bytes), plus what the heap grew by (map entries, hash buckets).
+constexpr double kRecordBytes = double(((sizeof(GraphicStruct) + 15) & ~size_t(15)) +
+                                       2 * ((sizeof(VertexStruct) + 15) & ~size_t(15)));
+
+uint64_t HeapInUse() {
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+void BM_AddGraphics_Ours(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  double bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    DrawingStruct* drawing = DrawingNewEx(0, 0);
+    HGRAPHIC root = MakeRoot(drawing);
+    malloc_trim(0);
+    uint64_t before = HeapInUse();
+    state.ResumeTiming();
+    AddLines(root, n);
+    state.PauseTiming();
+    bytes = double(int64_t(HeapInUse() - before)) / double(n);
+    GraphicDumpAll(&root);
+    DrawingDispose(&drawing);
+    state.ResumeTiming();
+  }
+  state.counters["heap_bytes_per_graphic"] = bytes;
+  state.counters["bytes_per_graphic"] = bytes + kRecordBytes;
+  state.counters["graphics_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ns_per_graphic"] = benchmark::Counter(
+      double(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The same shape with standard containers: a record with two points and a parent, kept in a
+// vector of owners and an identifier hash map.
+struct BaseGraphic {
+  uint32_t id, flags;
+  BaseGraphic* parent;
+  struct Point {
+    double x, y, z;
+  };
+  std::vector<Point> points;
+};
+
+void BM_AddGraphics_Base(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  double bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto children = std::make_unique<std::vector<std::unique_ptr<BaseGraphic>>>();
+    auto ids = std::make_unique<std::unordered_map<uint32_t, BaseGraphic*>>();
+    BaseGraphic root{1, 1, nullptr, {}};
+    malloc_trim(0);
+    uint64_t before = HeapInUse();
+    state.ResumeTiming();
+    for (int64_t i = 0; i < n; ++i) {
+      auto g = std::make_unique<BaseGraphic>();
+      g->flags = 0x13;
+      g->points.push_back({double(i), 0, 0});
+      g->points.push_back({double(i) + 1, 1, 0});
+      g->parent = &root;
+      g->id = uint32_t(i + 2);
+      (*ids)[g->id] = g.get();
+      children->push_back(std::move(g));
+    }
+    state.PauseTiming();
+    bytes = double(HeapInUse() - before) / double(n);
+    children.reset();
+    ids.reset();
+    state.ResumeTiming();
+  }
+  state.counters["bytes_per_graphic"] = bytes;
+  state.counters["graphics_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ns_per_graphic"] = benchmark::Counter(
+      double(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// One drawing with a root of `n` two-vertex graphics, kept for the read-only benchmarks.
+struct Fixture {
+  DrawingStruct* drawing = nullptr;
+  HGRAPHIC root = nullptr;
+  std::vector<HGRAPHIC> children;
+  std::vector<uint32_t> ids;
+  explicit Fixture(int64_t n) {
+    drawing = DrawingNewEx(0, 0);
+    root = MakeRoot(drawing);
+    AddLines(root, n);
+    DB_UINT_PTR pos = 0;
+    for (HGRAPHIC c = GraphicFirst(root, &pos, 0, 0); c; c = GraphicNext(root, &pos, 0, 0)) {
+      children.push_back(c);
+      ids.push_back(GraphicGetID(c));
+    }
+    std::shuffle(ids.begin(), ids.end(), std::mt19937(7));
+  }
+};
+
+Fixture& Shared(int64_t n) {
+  static std::unordered_map<int64_t, std::unique_ptr<Fixture>> fixtures;
+  auto& f = fixtures[n];
+  if (!f) f = std::make_unique<Fixture>(n);
+  return *f;
+}
+
+void BM_IterateChildren_Ours(benchmark::State& state) {
+  Fixture& f = Shared(state.range(0));
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    DB_UINT_PTR pos = 0;
+    for (HGRAPHIC c = GraphicFirst(f.root, &pos, 0, 0); c; c = GraphicNext(f.root, &pos, 0, 0)) sum += c->flags;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_IterateChildren_Base(benchmark::State& state) {
+  Fixture& f = Shared(state.range(0));
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (HGRAPHIC c : f.children)
+      if (c->flags & DB_GRF_NORMAL) sum += c->flags;  // the same test the mask makes
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_LookupById_Ours(benchmark::State& state) {
+  Fixture& f = Shared(state.range(0));
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DrawingMapGetGraphic(f.drawing, f.ids[i]));
+    if (++i == f.ids.size()) i = 0;
+  }
+  state.counters["ns_per_lookup"] = benchmark::Counter(
+      1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_LookupById_Base(benchmark::State& state) {
+  Fixture& f = Shared(state.range(0));
+  static std::unordered_map<int64_t, std::unordered_map<uint32_t, HGRAPHIC>> maps;
+  auto& map = maps[state.range(0)];
+  if (map.empty())
+    for (HGRAPHIC c : f.children) map[GraphicGetID(c)] = c;
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(map.find(f.ids[i]));
+    if (++i == f.ids.size()) i = 0;
+  }
+  state.counters["ns_per_lookup"] = benchmark::Counter(
+      1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_AddGraphics_Ours)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AddGraphics_Base)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IterateChildren_Ours)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IterateChildren_Base)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupById_Ours)->Arg(10000)->Arg(1000000);
+BENCHMARK(BM_LookupById_Base)->Arg(10000)->Arg(1000000);
+
+}  // namespace
