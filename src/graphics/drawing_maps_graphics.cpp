@@ -75,8 +75,16 @@ bool StoreHead(CZrwMap* map, uint32_t id, void* head) {
   return true;
 }
 
+void LeaveGraphic(DrawingStruct* d, CZrwMap* map, GraphicStruct* g, bool drop_ties);
+void LeaveVertex(DrawingStruct* d, CZrwMap* map, VertexStruct* v);
+
 void EnterGraphic(DrawingStruct* d, CZrwMap* map, GraphicStruct* g) {
   if (!IsNormal(g) || !g->id) return;
+  // A graphic that moves to another drawing first leaves the maps of the one it came from.
+  if (g->mapped_in && g->mapped_in != d) {
+    DrawingStruct* old = g->mapped_in;
+    LeaveGraphic(old, app::DrawingGraphicMap(old), g, true);
+  }
   GraphicMapEntry* last = nullptr;
   for (GraphicMapEntry* e = Head<GraphicMapEntry>(map, g->id); e; e = e->next) {
     if (e->graphic == g) return;
@@ -100,6 +108,10 @@ void EnterGraphic(DrawingStruct* d, CZrwMap* map, GraphicStruct* g) {
 
 void EnterVertex(DrawingStruct* d, CZrwMap* map, VertexStruct* v) {
   if (!v->graphic || !IsNormal(v->graphic) || !v->id) return;
+  if (v->mapped_in && v->mapped_in != d) {
+    DrawingStruct* old = v->mapped_in;
+    LeaveVertex(old, app::DrawingVertexMap(old), v);
+  }
   VertexMapEntry* last = nullptr;
   for (VertexMapEntry* e = Head<VertexMapEntry>(map, v->id); e; e = e->next) {
     if (e->vertex == v) return;

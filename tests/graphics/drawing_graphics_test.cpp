@@ -204,6 +204,23 @@ TEST_F(DrawingGraphics, DisposingTheDrawingReleasesEntriesOfUnlinkedGraphics) {
   EXPECT_EQ(g, nullptr);
 }
 
+TEST_F(DrawingGraphics, MovingToAnotherDrawingLeavesTheFirstOnesMaps) {
+  HGRAPHIC g = GraphicAdd(root, New());
+  uint32_t id = GraphicGetID(g);
+  GraphicDelete(root, g);  // unlinked, its entry stays in this drawing's map
+  DrawingStruct* other = DrawingNewEx(0, 0);
+  HGRAPHIC other_root = GraphicNewEx(nullptr, 0, DB_GRF_TYPE_CONTAINER, nullptr, 1);
+  prGraphicSetFlags(other_root, prGraphicGetFlags(other_root) | DB_GRF_ROOT);
+  GraphicSetParent(other_root, other);
+  GraphicSetTreeIDs(other_root, other);
+  GraphicAdd(other_root, g);
+  EXPECT_EQ(GraphicGetID(g), id);  // keeps its identifier
+  EXPECT_EQ(DrawingMapGetGraphic(other, id), g);
+  EXPECT_EQ(DrawingMapGetGraphicCopiesCount(drawing, id), 0u);
+  GraphicDumpAll(&other_root);
+  DrawingDispose(&other);
+}
+
 TEST_F(DrawingGraphics, ChangesAreNotified) {
   std::vector<Seen> seen;
   void** cookies = NotifyEngineAdviseDbNotify(drawing, Record, reinterpret_cast<DB_UINT_PTR>(&seen),
