@@ -203,7 +203,7 @@ BENCHMARK(BM_AddGraphics_Ours)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benc
 BENCHMARK(BM_AddGraphics_Base)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IterateChildren_Ours)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IterateChildren_Base)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LookupById_Ours)->Arg(10000)->Arg(1000000);
-BENCHMARK(BM_LookupById_Base)->Arg(10000)->Arg(1000000);
+BENCHMARK(BM_LookupById_Ours)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_LookupById_Base)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Graphics in a drawing: identifiers, the graphic and vertex maps kept in step with the tree,
 // copies and their normal holder, notifications, and disposal that leaves no map entry behind.
+#include <drawbase/app.h>
 #include <drawbase/dbnfapi.h>
 #include <drawbase/drawing.h>
 #include <drawbase/graphic.h>
@@ -271,6 +272,24 @@ TEST_F(DrawingGraphics, QueuedAddHoldsTheGraphicAndReverseModeRemovesIt) {
   EXPECT_EQ(GraphicCount(root, 0, 1), 0u);
   EXPECT_EQ(DrawingMapGetGraphicCopiesCount(drawing, hid), 0u);
   NotifyEngineUnadviseDbNotify(drawing, cookies, nullptr, 1, DWORD(NFE_DWG_GRF_ADD));
+}
+
+TEST(GraphicOwners, ApplicationOfAGraphic) {
+  AppStruct* app = AppNewEx(nullptr, nullptr, u"graphics_test.xml", 0, u"Graphics", 0, 0, nullptr);
+  ASSERT_NE(app, nullptr);
+  DrawingStruct* drawing = AppDrawingNewEx(app, 0, 0, 0, 1);
+  ASSERT_NE(drawing, nullptr);
+  HGRAPHIC root = GraphicNewEx(drawing, 0, DB_GRF_TYPE_CONTAINER, nullptr, 1);
+  prGraphicSetFlags(root, prGraphicGetFlags(root) | DB_GRF_ROOT);
+  GraphicSetParent(root, drawing);
+  HGRAPHIC g = GraphicAdd(root, New());
+  EXPECT_EQ(GraphicGetDrawing(g), drawing);
+  EXPECT_EQ(GraphicGetApp(g), app);
+  HGRAPHIC loose = New();
+  EXPECT_EQ(GraphicGetApp(loose), nullptr);
+  GraphicDispose(&loose);
+  GraphicDumpAll(&root);
+  AppDispose(&app);
 }
 
 TEST_F(DrawingGraphics, MapFunctionsRefuseBadInput) {
