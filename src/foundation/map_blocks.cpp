@@ -2,6 +2,9 @@
 
 #include "platform/memory.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +23,24 @@ struct Cache {
   std::unordered_map<std::size_t, std::vector<void*>> kept;
   std::size_t bytes = 0;
 };
+
+// Blocks of at least this size start on a huge-page boundary and ask for huge pages: a
+// lookup in a large map reads one bucket word at a random place, and with small pages most
+// of those reads would also miss the address translation cache.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+void* Fresh(std::size_t bytes) {
+  if (bytes < kHugePage) return platform::Alloc(bytes);
+  platform::CountAllocation();
+  const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  void* block = platform::FaultShouldFail() ? nullptr : std::aligned_alloc(kHugePage, rounded);
+  if (!block) {
+    platform::SetOutOfMemory();
+    return nullptr;
+  }
+  madvise(block, rounded, MADV_HUGEPAGE);  // advice only: without huge pages it still works
+  return block;
+}
 
 Cache& TheCache() {
   // Never destroyed: maps released by static destructors of other modules still find it.
@@ -46,7 +67,7 @@ void* TakeMapBlock(std::size_t bytes) {
       return block;
     }
   }
-  return platform::Alloc(bytes);
+  return Fresh(bytes);
 }
 
 void GiveMapBlock(void* block, std::size_t bytes) {
