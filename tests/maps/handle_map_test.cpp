@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -76,7 +77,13 @@ TEST(HandleMap, SetLookupReplaceRemove) {
   ASSERT_EQ(m.Lookup(7, v), 1);
   EXPECT_EQ(v, V(3));
   EXPECT_EQ(m.GetMaxKey(), 7u + 1117);
-  m.SetAt(0, V(4));  // key 0 is stored all the same
+  g_bZRDebugEnable = g_bZRRWDebugEnable = 1;
+  testing::internal::CaptureStderr();
+  m.SetAt(0, V(4));  // key 0 is traced, and stored all the same
+  std::string trace = testing::internal::GetCapturedStderr();
+  g_bZRDebugEnable = g_bZRRWDebugEnable = 0;
+  EXPECT_NE(trace.find("CZrwMap("), std::string::npos) << trace;
+  EXPECT_NE(trace.find("Key should not be zero \n"), std::string::npos) << trace;
   ASSERT_EQ(m.Lookup(0, v), 1);
   EXPECT_EQ(v, V(4));
   EXPECT_EQ(m.RemoveKey(7 + 1117), 1);
