@@ -6,6 +6,7 @@
 #ifndef DRAWBASE_APP_H
 #define DRAWBASE_APP_H
 
+#include <drawbase/table.h>
 #include <drawbase/types.h>
 #include <drawbase/wrapper.h>
 
@@ -83,6 +84,15 @@ DRAWBASE_API void AppSetCustomInterface(AppStruct* app, DbWrapper* custom);
  * 0x80004005 when there is none. */
 DRAWBASE_API HRESULT AppGetClassObject(AppStruct* app, const DbGuid* clsid, const DbGuid* iid,
                                        void** object);
+
+/* Application tables. AppGetTable looks a table up by the application's prefix followed by
+ * `name` ("_Paper_", "_LUnits_" ...); AppGetTableEx by slot (0 to 36). */
+DRAWBASE_API HTABLE AppGetTable(AppStruct* app, const char* name);
+DRAWBASE_API HTABLE AppGetTableEx(AppStruct* app, int32_t index);
+DRAWBASE_API HTABLE AppGetLUnits(AppStruct* app);
+DRAWBASE_API HTABLE AppGetScaleSystems(AppStruct* app);
+DRAWBASE_API HTABLE NamedColorsGetHandle(AppStruct* app);
+DRAWBASE_API HTABLE AppGetInfoTableHandle(AppStruct* app);
 
 /* "App_settings" switches. */
 DRAWBASE_API void AppSetSettingsValue(AppStruct* app, uint32_t mask, int on);

@@ -8,6 +8,7 @@
 #define DRAWBASE_DRAWING_H
 
 #include <drawbase/app.h>
+#include <drawbase/table.h>
 #include <drawbase/types.h>
 
 #ifdef __cplusplus
@@ -45,6 +46,25 @@ DRAWBASE_API DrawingStruct* DrawingNewEx(DB_UINT_PTR hookArg1, DB_UINT_PTR hookA
 DRAWBASE_API void DrawingDispose(DrawingStruct** drawing);
 /* 1 when `drawing` is a live drawing of this process. */
 DRAWBASE_API int DrawingIsValid(const DrawingStruct* drawing);
+
+/* The drawing's table in slot `index` (0 to 36); null for any other index. */
+DRAWBASE_API HTABLE DrawingGetTableEx(DrawingStruct* drawing, int32_t index);
+/* The maps table (slot 25): one entry per named map, its data the map. */
+DRAWBASE_API HTABLE MapGetHandle(DrawingStruct* drawing);
+/* A new defaults table for the drawing: one variable per drawing variable (identifiers 20358
+ * to 20849, named by their string resources). */
+DRAWBASE_API HTABLE DrawingDefaultsNew(DrawingStruct* drawing, int32_t unused);
+
+/* Settings kept in the defaults table. The space mode is 1 in model space and 0 in paper
+ * space (1 when unknown); the coordinate space is 0 in model space and 1 otherwise. */
+DRAWBASE_API int32_t DrawingGetSpaceMode(DrawingStruct* drawing);
+DRAWBASE_API int32_t DrawingGetCoordSpace(DrawingStruct* drawing);
+DRAWBASE_API int DrawingSetCoordSpace(DrawingStruct* drawing, int32_t space);
+DRAWBASE_API int DrawingReplaceDuplicates(DrawingStruct* drawing);
+/* Scale system name of the current space; the getter follows the text getter rules of the
+ * tables (full length returned). */
+DRAWBASE_API LONG DrawingGetScaleSystem(DrawingStruct* drawing, char* buffer, LONG size);
+DRAWBASE_API int DrawingSetScaleSystem(DrawingStruct* drawing, const char* name);
 
 /* Applies the drawing defaults (property trees, each regeneration method's defaults) after
  * the profile defaults were loaded; 1 when every step succeeded. */

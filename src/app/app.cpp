@@ -57,29 +57,6 @@ void ReleaseWrapper(DbWrapper*& w) {
   w = nullptr;
 }
 
-// Runs the `done` of every application step that was started, in reverse order.
-void StopAppSteps(AppStruct* app, bool last) {
-  for (int i = int(AppStep::Count) - 1; i >= 0; --i) {
-    if (!(app->services_started & (1u << i))) continue;
-    const AppStepHooks& h = AppStepAt(AppStep(i));
-    if (h.done) h.done(app, last ? 1 : 0);
-    app->services_started &= ~(1u << i);
-  }
-}
-
-bool RunAppSteps(AppStruct* app, AppStep from, AppStep to, bool first) {
-  for (int i = int(from); i <= int(to); ++i) {
-    const AppStepHooks& h = AppStepAt(AppStep(i));
-    if (!h.init) continue;
-    if (!h.init(app, first ? 1 : 0)) {
-      DB_TRACE("application start-up step %d failed", i);
-      return false;
-    }
-    app->services_started |= 1u << i;
-  }
-  return true;
-}
-
 void ReadSettings(AppStruct* app) {
   uint32_t flags = kSettingsDefault;
   for (const SettingKey& s : kSettingKeys) {
@@ -115,18 +92,15 @@ void Teardown(AppStruct* app, bool save) {
   app->custom_interface = nullptr;
   ReleaseWrapper(app->wrapper);
 
-  StopAppSteps(app, last);
-  ReleaseAppTables(app, save);
+  ReleaseAppTables(app, save, last);
 
   if (app->hook_module) {
     foundation::ReleaseHostModule(app->hook_module);
     app->hook_module = nullptr;
     app->class_object_entry = nullptr;
   }
-  FreeModule(app->modeler_module);
-  app->modeler_module = nullptr;
-  FreeModule(app->calculator_module);
-  app->calculator_module = nullptr;
+  ReleaseDynamicClass(app->modeler_module, "Zr2Acis", app->modeler);
+  ReleaseDynamicClass(app->calculator_module, "ZRExprCalculator", app->calculator);
 
   DisposeOwnerManager(app);
   app->notify_manager = nullptr;
@@ -140,6 +114,24 @@ void Teardown(AppStruct* app, bool save) {
 }
 
 }  // namespace
+
+bool RunAppStep(AppStruct* app, AppStep step, bool first) {
+  const AppStepHooks& h = AppStepAt(step);
+  if (!h.init) return true;
+  if (!h.init(app, first ? 1 : 0)) {
+    DB_TRACE("application start-up step %d failed", int(step));
+    return false;
+  }
+  app->services_started |= 1u << int(step);
+  return true;
+}
+
+void StopAppStep(AppStruct* app, AppStep step, bool last) {
+  if (!(app->services_started & (1u << int(step)))) return;
+  const AppStepHooks& h = AppStepAt(step);
+  if (h.done) h.done(app, last ? 1 : 0);
+  app->services_started &= ~(1u << int(step));
+}
 
 int ProfileInt(AppStruct* app, const char* section, const char* key, int def) {
   if (!app->profile) return def;
@@ -208,15 +200,10 @@ AppStruct* NewApp(void* instance, void* window, const WCHAR* profileName, DB_UIN
   const bool first = LiveAppCount() == 0;
   ChainPush(app);
 
-  // 8 to 14. The application tables, loaded from the profile.
-  bool ok = CreateAppTables(app);
-  if (ok) {
-    app->modeler_available = FileExists(PlugInFolder() + platform::ModuleFileName("Zr2Acis.dll"));
-    app->unnamed_float = 2.0f;
-  }
-  // 15 to 26. Regeneration methods, filters, colours, style tables, fonts, materials,
-  // renderers and the shared scratch graphic.
-  ok = ok && RunAppSteps(app, AppStep::RegenMethods, AppStep::ScratchGraphic, first);
+  // 8 to 27. The application tables, loaded from the profile, with the regeneration methods,
+  // filters, colours, style tables, fonts, materials, renderers and the scratch graphic.
+  app->modeler_available = FileExists(PlugInFolder() + platform::ModuleFileName("Zr2Acis.dll"));
+  bool ok = CreateAppTables(app, first);
 
   // 28. The host automation hook.
   if (ok && hostObject) {
@@ -235,7 +222,8 @@ AppStruct* NewApp(void* instance, void* window, const WCHAR* profileName, DB_UIN
   }
 
   // 29. Follow-ups, the notification manager, selection settings, engines, companions.
-  ok = ok && RunAppSteps(app, AppStep::RegenFollowUp, AppStep::FilterFollowUp, first);
+  ok = ok && RunAppStep(app, AppStep::RegenFollowUp, first) &&
+       RunAppStep(app, AppStep::FilterFollowUp, first);
   if (ok) {
     app->notify_manager = CreateOwnerManager(app);
     ok = app->notify_manager != nullptr;
@@ -244,12 +232,12 @@ AppStruct* NewApp(void* instance, void* window, const WCHAR* profileName, DB_UIN
     int color = ProfileInt(app, "DBAPI_General_Data", "GENERAL_SelColor", -1);
     app->selection_colors[0] = color;
   }
-  ok = ok && RunAppSteps(app, AppStep::TextEngine, AppStep::TextEngine, first);
+  ok = ok && RunAppStep(app, AppStep::TextEngine, first);
   if (ok) {
     foundation::CompanionsAttach();
     app->services_started |= kStartedCompanions;
   }
-  ok = ok && RunAppSteps(app, AppStep::HighlightStyles, AppStep::HighlightStyles, first);
+  ok = ok && RunAppStep(app, AppStep::HighlightStyles, first);
 
   // 30. "App_settings". 31. The auxiliary record.
   if (ok) {
@@ -291,6 +279,7 @@ extern "C" DRAWBASE_API void AppDispose(AppStruct** handle) {
   }
   try {
     NotifyApp(app, kNotifyAppBeforeClose, nullptr);
+    FlushOwnerRecords(app);
   } catch (...) {
   }
   Teardown(app, true);

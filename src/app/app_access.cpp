@@ -315,21 +315,6 @@ extern "C" DRAWBASE_API int AppIs3DModelerEnable(AppStruct* handle) {
   return app ? app->modeler_available : 0;
 }
 
-namespace {
-// Loads a dynamic class from a module of the plug-in folder: the module's "<class>_Create"
-// entry makes the object. Returns the object, keeping the module in `module`.
-void* LoadDynamicClass(void*& module, const char* file, const char* cls, void* arg) {
-  if (!module) module = LoadFromPluginFolders(platform::ModuleFileName(file));
-  if (!module) return nullptr;
-  std::string entry = std::string(cls) + "_Create";
-  auto create = reinterpret_cast<void* (*)(void*)>(ModuleEntry(module, entry.c_str()));
-  if (!create) {
-    DB_TRACE("module '%s' has no class '%s'", file, cls);
-    return nullptr;
-  }
-  return create(arg);
-}
-}  // namespace
 
 extern "C" DRAWBASE_API void* AppGet3DModeler(AppStruct* handle, int load) {
   AppStruct* app = LiveApp(handle);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/records.h"
+#include "app/services.h"
 
 #include <string>
 
@@ -10,8 +11,13 @@ namespace drawbase::app {
 // The application's tables: created and loaded from the profile at start-up, saved (when
 // `save` is set) and disposed at shut-down. Creation returns false on failure, leaving what it
 // made in the record for ReleaseAppTables.
-bool CreateAppTables(AppStruct* app);
-void ReleaseAppTables(AppStruct* app, bool save);
+bool CreateAppTables(AppStruct* app, bool first);
+void ReleaseAppTables(AppStruct* app, bool save, bool last);
+
+// Runs one start-up step of another subsystem (an empty slot succeeds) and remembers that it
+// ran; StopAppStep runs its `done` when it ran.
+bool RunAppStep(AppStruct* app, AppStep step, bool first);
+void StopAppStep(AppStruct* app, AppStep step, bool last);
 
 // Loads the profile's default sections into a new drawing's tables; false when a table is
 // missing or a section cannot be loaded.

@@ -1,9 +1,320 @@
+// The application's tables: made at start-up in a fixed order (interleaved with the steps of
+// the subsystems that fill them), loaded from the profile, and saved back and disposed at
+// shut-down. Every table is named with the application's prefix, so tables of two
+// applications in one process never meet in the process-wide table list.
+//
+// The pen-style, brush, text-style and 3D-style tables are shared by every application of the
+// process: the first application makes them and the last one releases them.
 #include "app/app_internal.h"
+#include "app/app_state.h"
+#include "app/resources.h"
+#include "app/services.h"
+#include "platform/trace.h"
+
+#include <drawbase/foundation.h>
+#include <drawbase/profile.h>
+#include <drawbase/table.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace drawbase::app {
 
-bool CreateAppTables(AppStruct*) { return true; }
-void ReleaseAppTables(AppStruct*, bool) {}
-bool LoadDrawingDefaults(AppStruct*, DrawingStruct*) { return true; }
+namespace {
+
+constexpr uint32_t kFirstSetting = 20850;
+constexpr uint32_t kLastSetting = 21001;
+constexpr uint32_t kSetDisplayFlags = 20910;
+constexpr uint32_t kSetModeler = 20935;
+
+enum Slot : int {
+  kSettings = 1,
+  kPenStyles = 4,
+  kPaper = 7,
+  kRegenMethods = 8,
+  kBrushes = 10,
+  kTextStyles = 12,
+  kTemplates = 15,
+  kScripts = 16,
+  kLUnits = 18,
+  kScaleSystems = 19,
+  kFilters = 20,
+  kNamedColors = 21,
+  kPropertyMap = 23,
+  kFonts = 24,
+  kP3DStyles = 27,
+  kMaterials = 28,
+  kMaterialImages = 29,
+  kRenders = 30,
+  kRemaining = 34,
+};
+
+struct Spec {
+  int slot;
+  const char* name;
+  LONG max_name;
+  WORD flags;
+  BYTE kind;
+  BYTE generation;
+};
+
+constexpr Spec kPaperSpec{kPaper, "_Paper_", 0x20, 2, 2, 2};
+constexpr Spec kLUnitsSpec{kLUnits, "_LUnits_", 0x20, 2, 2, 2};
+constexpr Spec kScaleSystemsSpec{kScaleSystems, "_ScaleSystems_", 0x20, 2, 2, 2};
+constexpr Spec kTemplatesSpec{kTemplates, "_Templates_", 0x20, 2, 2, 2};
+constexpr Spec kScriptsSpec{kScripts, "_Scripts_", 0x20, 2, 2, 2};
+constexpr Spec kRegenSpec{kRegenMethods, "_RegenMethods_", 0x20, 2, 1, 2};
+constexpr Spec kFiltersSpec{kFilters, "_Filters_", 32, 2, 1, 2};
+constexpr Spec kPenSpec{kPenStyles, "_PenStyles_", 1, 0x42, 1, 2};
+constexpr Spec kBrushSpec{kBrushes, "_Brushes_", 1, 0x42, 1, 2};
+constexpr Spec kTextStyleSpec{kTextStyles, "_TextStyles_", 1, 0x42, 1, 2};
+constexpr Spec kP3DSpec{kP3DStyles, "_P3DStyles_", 1, 0x42, 1, 2};
+constexpr Spec kFontsSpec{kFonts, "_Fonts_", 0x410, 2, 1, 3};
+constexpr Spec kMaterialsSpec{kMaterials, "_Materials_", 0x80, 2, 1, 2};
+constexpr Spec kMaterialImagesSpec{kMaterialImages, "_MaterialImages_", 0x80, 2, 1, 2};
+constexpr Spec kRendersSpec{kRenders, "_Renders_", 0x80, 2, 1, 2};
+constexpr Spec kPropertyMapSpec{kPropertyMap, "_PropertyMap_", 0, 0, 1, 2};
+constexpr Spec kSharedStyles[] = {kPenSpec, kBrushSpec, kTextStyleSpec, kP3DSpec};
+
+// The process-wide style tables and how many applications use them.
+HTABLE g_shared[4] = {};
+int g_shared_users = 0;
+
+HTABLE T(AppStruct* app, int slot) { return static_cast<HTABLE>(app->tables[slot]); }
+HPROFILE P(AppStruct* app) { return static_cast<HPROFILE>(app->profile); }
+
+HTABLE NewTable(AppStruct* app, const char* name, LONG max_name, WORD flags, BYTE kind,
+                BYTE generation) {
+  std::string full = std::string(app->table_prefix) + name;
+  HTABLE t = TableNewEx(full.c_str(), max_name, flags, app, kind, generation, 1);
+  if (!t) DB_TRACE("cannot make table \"%s\"", full.c_str());
+  return t;
+}
+
+bool Make(AppStruct* app, const Spec& s) {
+  app->tables[s.slot] = NewTable(app, s.name, s.max_name, s.flags, s.kind, s.generation);
+  return app->tables[s.slot] != nullptr;
+}
+
+// Loads a section; a section that cannot be read leaves the table as it is (traced).
+void Load(AppStruct* app, HTABLE table, const char* section, BOOL suspend = 0) {
+  if (!table || !app->profile) return;
+  if (TableLoadSectionFromINI(table, P(app), section, suspend, 0) < 0)
+    DB_TRACE("section \"%s\" could not be loaded", section);
+}
+
+void Save(AppStruct* app, HTABLE table, const char* section) {
+  if (!table || !app->profile) return;
+  if (TableSaveSectionToINI(table, P(app), section, app->flags & DB_APP_SAVE_FLAG, 0) < 0)
+    DB_TRACE("section \"%s\" could not be saved", section);
+}
+
+void Dispose(AppStruct* app, int slot, BOOL data) {
+  HTABLE t = T(app, slot);
+  if (t) TableDispose(&t, data);
+  app->tables[slot] = nullptr;
+}
+
+// The scale system named by an entry of "_ScaleSystems_": the text before its first comma.
+std::string ScaleSystemName(HTABLE systems, DWORD id) {
+  auto* data = static_cast<const char*>(TableEntryGetData(systems, id, nullptr));
+  std::string name = data ? data : "";
+  auto comma = name.find(',');
+  if (comma != std::string::npos) name.resize(comma);
+  if (name.empty()) {
+    char buf[256];
+    TableEntryGetName(systems, id, buf, sizeof buf);
+    name = buf;
+  }
+  return name;
+}
+
+std::string ScaleTableName(AppStruct* app, const std::string& system) {
+  return std::string(app->table_prefix) + "_ScaleSystems_" + system;
+}
+
+bool MakeScaleSystemTables(AppStruct* app) {
+  HTABLE systems = T(app, kScaleSystems);
+  DWORD cursor = 0;
+  for (DWORD id = TableEntryFirst(systems, &cursor); id; id = TableEntryNext(systems, &cursor)) {
+    std::string system = ScaleSystemName(systems, id);
+    if (system.empty()) continue;
+    std::string full = ScaleTableName(app, system);
+    if (TableGetHandle(full.c_str())) continue;
+    HTABLE t = TableNewEx(full.c_str(), 32, 18, app, 2, 2, 1);
+    if (!t) return false;
+    Load(app, t, system.c_str());
+  }
+  return true;
+}
+
+void ReleaseScaleSystemTables(AppStruct* app, bool save) {
+  HTABLE systems = T(app, kScaleSystems);
+  if (!systems) return;
+  DWORD cursor = 0;
+  for (DWORD id = TableEntryFirst(systems, &cursor); id; id = TableEntryNext(systems, &cursor)) {
+    std::string system = ScaleSystemName(systems, id);
+    if (system.empty()) continue;
+    HTABLE t = TableGetHandle(ScaleTableName(app, system).c_str());
+    if (!t || TableGetOwner(t) != app) continue;
+    if (save) Save(app, t, system.c_str());
+    TableDispose(&t, 1);
+  }
+}
+
+// The settings table: one variable per setting, at the default of its description.
+bool MakeSettings(AppStruct* app) {
+  std::string full = std::string(app->table_prefix) + "_Settings_";
+  HTABLE t = TableNewVarEx(full.c_str(), kFirstSetting, 0, 0, 128, 2, 2, app);
+  if (!t) return false;
+  app->tables[kSettings] = t;
+  for (uint32_t id = kFirstSetting; id <= kLastSetting; ++id) {
+    char fallback[32];
+    std::snprintf(fallback, sizeof fallback, "$SETTING%u", id);
+    std::string name = ResourceText(id, fallback);
+    DbPropertyInfo info{};
+    char* value = nullptr;
+    if (TableGetPropertyInfo(DB_PROPINFO_APP_DEFAULTS, id, &info, nullptr, nullptr) && info.value) {
+      value = CopyNarrow(info.value);
+      if (!value) {
+        DbPropertyInfoClear(&info);
+        return false;
+      }
+    }
+    DbPropertyInfoClear(&info);
+    DWORD got = TableEntryNew(t, name.c_str(), value, value ? DWORD(std::strlen(value) + 1) : 0, 0);
+    if (got != id) {
+      DBAPIDisposeEx(value);
+      DB_TRACE("setting %u could not be made", id);
+      return false;
+    }
+  }
+  Load(app, t, "System_Defaults", 1);
+  return true;
+}
+
+bool AcquireSharedStyles(AppStruct* app, bool first) {
+  if (g_shared_users == 0) {
+    for (int i = 0; i < 4; ++i) {
+      const Spec& s = kSharedStyles[i];
+      g_shared[i] = NewTable(app, s.name, s.max_name, s.flags, s.kind, s.generation);
+      if (!g_shared[i]) {
+        for (int j = 0; j < i; ++j) TableDispose(&g_shared[j], 0);
+        return false;
+      }
+    }
+  }
+  ++g_shared_users;
+  for (int i = 0; i < 4; ++i) app->tables[kSharedStyles[i].slot] = g_shared[i];
+  (void)first;
+  return true;
+}
+
+void ReleaseSharedStyles(AppStruct* app) {
+  bool held = false;
+  for (const Spec& s : kSharedStyles) {
+    held = held || app->tables[s.slot] != nullptr;
+    app->tables[s.slot] = nullptr;
+  }
+  if (!held || g_shared_users == 0) return;
+  if (--g_shared_users == 0)
+    for (HTABLE& t : g_shared) TableDispose(&t, 0);
+}
+
+}  // namespace
+
+bool CreateAppTables(AppStruct* app, bool first) {
+  // The info table, outside the slots.
+  app->info_table = NewTable(app, "_InfoTable_", 1, 0, 2, 2);
+  if (!app->info_table) return false;
+  if (!MakeSettings(app)) return false;
+  if (!Make(app, kPaperSpec)) return false;
+  Load(app, T(app, kPaper), "Paper_Table");
+  if (!Make(app, kLUnitsSpec)) return false;
+  Load(app, T(app, kLUnits), "LUnit_Table");
+  if (!Make(app, kScaleSystemsSpec)) return false;
+  Load(app, T(app, kScaleSystems), "ScaleSystem_Table");
+  if (!MakeScaleSystemTables(app)) return false;
+  if (!Make(app, kTemplatesSpec)) return false;
+  Load(app, T(app, kTemplates), "Template_Table");
+  if (!Make(app, kScriptsSpec)) return false;
+  Load(app, T(app, kScripts), ResourceText(21908, "Script_Table").c_str());
+
+  // The 3D modeler's presence, kept as a setting too.
+  if (!TableSetIntVar(T(app, kSettings), kSetModeler, app->modeler_available)) return false;
+
+  if (!Make(app, kRegenSpec) || !RunAppStep(app, AppStep::RegenMethods, first)) return false;
+  if (!Make(app, kFiltersSpec) || !RunAppStep(app, AppStep::FileFilters, first)) return false;
+  if (!RunAppStep(app, AppStep::NamedColors, first)) return false;
+  if (!AcquireSharedStyles(app, first)) return false;
+  if (!RunAppStep(app, AppStep::PenStyles, first) || !RunAppStep(app, AppStep::Brushes, first) ||
+      !RunAppStep(app, AppStep::TextStyles, first) || !RunAppStep(app, AppStep::P3DStyles, first))
+    return false;
+  if (!Make(app, kFontsSpec) || !RunAppStep(app, AppStep::Fonts, first)) return false;
+  if (!Make(app, kMaterialsSpec) || !Make(app, kMaterialImagesSpec) ||
+      !RunAppStep(app, AppStep::Materials, first))
+    return false;
+  if (!Make(app, kRendersSpec) || !RunAppStep(app, AppStep::Renderers, first)) return false;
+  if (!Make(app, kPropertyMapSpec)) return false;
+  app->unnamed_float = 2.0f;
+  if (!RunAppStep(app, AppStep::ScratchGraphic, first)) return false;
+
+  // Display bits: 0x2000 and 0x4000 off, 0x1000 on.
+  LONG bits = 0;
+  TableGetIntVar(T(app, kSettings), kSetDisplayFlags, &bits);
+  bits = (bits & ~LONG(0x6000)) | 0x1000;
+  return TableSetIntVar(T(app, kSettings), kSetDisplayFlags, bits) != 0;
+}
+
+void ReleaseAppTables(AppStruct* app, bool save, bool last) {
+  StopAppStep(app, AppStep::Fonts, last);
+  Dispose(app, kFonts, 0);
+  Dispose(app, kPropertyMap, 0);
+  if (save) Save(app, T(app, kSettings), "System_Defaults");
+  Dispose(app, kSettings, 1);
+  StopAppStep(app, AppStep::FilterFollowUp, last);
+  StopAppStep(app, AppStep::FileFilters, last);
+  Dispose(app, kFilters, 0);
+  if (save) {
+    Save(app, T(app, kPaper), "Paper_Table");
+    Save(app, T(app, kLUnits), "LUnit_Table");
+  }
+  Dispose(app, kPaper, 1);
+  Dispose(app, kLUnits, 1);
+  if (save) {
+    Save(app, T(app, kTemplates), "Template_Table");
+    Save(app, T(app, kScripts), ResourceText(21908, "Script_Table").c_str());
+  }
+  Dispose(app, kTemplates, 1);
+  Dispose(app, kScripts, 1);
+  if (save) Save(app, T(app, kScaleSystems), "ScaleSystem_Table");
+  ReleaseScaleSystemTables(app, save);
+  Dispose(app, kScaleSystems, 1);
+  StopAppStep(app, AppStep::RegenFollowUp, last);
+  StopAppStep(app, AppStep::RegenMethods, last);
+  Dispose(app, kRegenMethods, 0);
+  StopAppStep(app, AppStep::NamedColors, last);
+  Dispose(app, kNamedColors, 0);
+  StopAppStep(app, AppStep::Renderers, last);
+  Dispose(app, kRenders, 0);
+  StopAppStep(app, AppStep::Materials, last);
+  Dispose(app, kMaterials, 0);
+  Dispose(app, kMaterialImages, 0);
+  Dispose(app, kRemaining, 0);
+  HTABLE info = static_cast<HTABLE>(app->info_table);
+  if (info) TableDispose(&info, 1);
+  app->info_table = nullptr;
+  StopAppStep(app, AppStep::HighlightStyles, last);
+  StopAppStep(app, AppStep::TextEngine, last);
+  StopAppStep(app, AppStep::ScratchGraphic, last);
+  StopAppStep(app, AppStep::P3DStyles, last);
+  StopAppStep(app, AppStep::TextStyles, last);
+  StopAppStep(app, AppStep::Brushes, last);
+  StopAppStep(app, AppStep::PenStyles, last);
+  ReleaseSharedStyles(app);
+  // Anything a subsystem left in a slot.
+  for (int i = 0; i < kTableSlots; ++i) Dispose(app, i, 0);
+}
 
 }  // namespace drawbase::app

@@ -60,6 +60,7 @@ struct SnapData {
 // Everything of the drawing, in the disposal order; every field may be missing (a drawing
 // whose creation failed part way comes here too).
 void Destroy(DrawingStruct* d) {
+  FlushOwnerRecords(d);
   for (DbWrapper*& c : d->companions) ReleaseWrapper(c);
   DB_UINT_PTR cursor = DBAPIWaitCursor();
   if (d->app) AppDeleteDrawing(d->app, d);
@@ -103,9 +104,7 @@ void Destroy(DrawingStruct* d) {
   StopStep(d, DrawingStep::Ties);
 
   DisposeDrawingMaps(d);
-  FreeModule(d->calculator_module);
-  d->calculator_module = nullptr;
-  d->calculator = nullptr;
+  ReleaseDynamicClass(d->calculator_module, "ZRExprCalculatorEx", d->calculator);
 
   // Anything a subsystem left in a slot is released with the slot's table.
   for (int i = 0; i < kTableSlots; ++i) DisposeDrawingTable(d, i);
@@ -434,12 +433,8 @@ extern "C" DRAWBASE_API void DrawingSetSnapData(DrawingStruct* drawing, void* sn
 extern "C" DRAWBASE_API void* DrawingGetCalculator(DrawingStruct* drawing) {
   DrawingStruct* d = LiveDrawing(drawing);
   if (!d) return nullptr;
-  if (!d->calculator) {
-    if (!d->calculator_module) d->calculator_module = LoadFromPluginFolders("dbCalculator.so");
-    if (!d->calculator_module) return nullptr;
-    auto create = reinterpret_cast<void* (*)(void*)>(
-        ModuleEntry(d->calculator_module, "ZRExprCalculatorEx_Create"));
-    if (create) d->calculator = create(d);
-  }
+  if (!d->calculator)
+    d->calculator = LoadDynamicClass(d->calculator_module, "dbCalculator.dll",
+                                     "ZRExprCalculatorEx", d);
   return d->calculator;
 }

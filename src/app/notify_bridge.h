@@ -13,6 +13,9 @@ namespace drawbase::app {
 // The notification manager of `owner` (an application or drawing); null on failure.
 CZRNotifyManager* CreateOwnerManager(const void* owner);
 void DisposeOwnerManager(const void* owner);
+// Closes every open level of the notify record of `owner`, delivering what it gathered while
+// the owner is still whole (called when the owner is disposed).
+void FlushOwnerRecords(const void* owner);
 // Announces an application event: the code with the application (and the drawing, when
 // given) as parameters.
 void NotifyApp(AppStruct* app, uint32_t code, DrawingStruct* drawing);

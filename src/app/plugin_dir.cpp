@@ -94,6 +94,29 @@ void FreeModule(void* handle) {
   if (handle) dlclose(handle);
 }
 
+void* LoadDynamicClass(void*& module, const char* file, const char* cls, void* arg) {
+  if (!module) module = LoadFromPluginFolders(platform::ModuleFileName(file));
+  if (!module) return nullptr;
+  std::string entry = std::string(cls) + "_Create";
+  auto create = reinterpret_cast<void* (*)(void*)>(ModuleEntry(module, entry.c_str()));
+  if (!create) {
+    DB_TRACE("module '%s' has no class '%s'", file, cls);
+    return nullptr;
+  }
+  return create(arg);
+}
+
+void ReleaseDynamicClass(void*& module, const char* cls, void*& object) {
+  if (module && object) {
+    std::string entry = std::string(cls) + "_Destroy";
+    if (auto destroy = reinterpret_cast<void (*)(void*)>(ModuleEntry(module, entry.c_str())))
+      destroy(object);
+  }
+  object = nullptr;
+  FreeModule(module);
+  module = nullptr;
+}
+
 void* ModuleEntry(void* handle, const char* name) {
   if (!handle || !name) return nullptr;
   dlerror();

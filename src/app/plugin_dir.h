@@ -19,6 +19,13 @@ void* LoadFromPluginFolders(const std::string& file);
 void* FindLoadedModule(const std::string& name);
 // Releases a handle from the two functions above; null is a no-op.
 void FreeModule(void* handle);
+// A dynamic class of a plug-in module: loads `file` from the plug-in folders into `module`
+// (once) and makes an object with its "<cls>_Create" entry, passing `arg`. Null when the
+// module or the class is missing.
+void* LoadDynamicClass(void*& module, const char* file, const char* cls, void* arg);
+// Destroys an object of LoadDynamicClass with the module's "<cls>_Destroy" entry (when it has
+// one) and unloads the module; clears both.
+void ReleaseDynamicClass(void*& module, const char* cls, void*& object);
 // An entry of a module handle, or null.
 void* ModuleEntry(void* handle, const char* name);
 

@@ -56,6 +56,24 @@ int (*DrawingDefaultsAt(DrawingDefaultsStep step))(DrawingStruct*) {
   return DefaultsSteps()[int(step)];
 }
 
+namespace {
+DrawingSectionLoader* SectionLoaders() {
+  static DrawingSectionLoader loaders[int(DrawingSection::Count)] = {};
+  return loaders;
+}
+}  // namespace
+
+bool RegisterDrawingSectionLoader(DrawingSection section, DrawingSectionLoader load) {
+  int i = int(section);
+  if (i < 0 || i >= int(DrawingSection::Count) || SectionLoaders()[i]) return false;
+  SectionLoaders()[i] = load;
+  return true;
+}
+
+DrawingSectionLoader DrawingSectionLoaderAt(DrawingSection section) {
+  return SectionLoaders()[int(section)];
+}
+
 const AppStepHooks& AppStepAt(AppStep step) { return AppSteps()[int(step)]; }
 const DrawingStepHooks& DrawingStepAt(DrawingStep step) { return DrawingSteps()[int(step)]; }
 

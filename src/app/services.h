@@ -10,6 +10,8 @@
 
 #include <drawbase/types.h>
 
+#include <cstdint>
+
 namespace drawbase::app {
 
 // Application start-up steps, in the order AppNewEx runs them.
@@ -57,6 +59,17 @@ enum class DrawingDefaultsStep : int {
   Count
 };
 
+// Profile sections of a new drawing that the table's own code loads (AppDrawingNewEx with
+// defaults). The loader answers the number of records read, 0 for a missing section, and a
+// negative value when the load failed.
+enum class DrawingSection : int {
+  LineStyles,   // "LineStyle_Table" into table 3
+  BrushStyles,  // "BrushStyle_Table" into table 10
+  Layers,       // "Layer_Table" into the layer table
+  Count
+};
+using DrawingSectionLoader = int32_t (*)(DrawingStruct* drawing, void* profile, const char* section);
+
 struct AppStepHooks {
   // `first` is non-zero for the first application of the process.
   int (*init)(AppStruct* app, int first);
@@ -77,6 +90,9 @@ bool RegisterDrawingStep(DrawingStep step, DrawingStepHooks hooks);
 
 bool RegisterDrawingDefaults(DrawingDefaultsStep step, int (*apply)(DrawingStruct* drawing));
 int (*DrawingDefaultsAt(DrawingDefaultsStep step))(DrawingStruct*);
+
+bool RegisterDrawingSectionLoader(DrawingSection section, DrawingSectionLoader load);
+DrawingSectionLoader DrawingSectionLoaderAt(DrawingSection section);
 
 const AppStepHooks& AppStepAt(AppStep step);
 const DrawingStepHooks& DrawingStepAt(DrawingStep step);

@@ -83,3 +83,39 @@ TEST(AppNotify, ApplicationsAndDrawingsOwnANotificationManager) {
   DrawingDispose(&d);
   EXPECT_EQ(NotifyManagerGet(key), nullptr);
 }
+
+namespace {
+struct ValidityProbe {
+  int calls = 0;
+  int valid = 0;
+  static LONG Callback(DWORD, DB_UINT_PTR user, DWORD count, DbnfParam* params, WORD) {
+    auto* self = reinterpret_cast<ValidityProbe*>(user);
+    ++self->calls;
+    if (count > 0)
+      self->valid += DrawingIsValid(static_cast<const DrawingStruct*>(params[0].Object()));
+    return 0;
+  }
+};
+}  // namespace
+
+TEST(AppNotify, ADrawingDisposedWithAnOpenRecordDeliversItWhileStillWhole) {
+  DrawingStruct* d = DrawingNewEx(0, 0);
+  ASSERT_NE(d, nullptr);
+  const void* key = d;
+  ValidityProbe probe;
+  void** cookies = NotifyEngineAdviseDbNotify(d, &ValidityProbe::Callback,
+                                              reinterpret_cast<DB_UINT_PTR>(&probe), 1,
+                                              DWORD(NFE_DWG_MODIFIED));
+  ASSERT_NE(cookies, nullptr);
+  ASSERT_GT(NotifyEngineOpenNotifyRecord(d, 1), 0);
+  ASSERT_GT(NotifyEngineOpenNotifyRecord(d, 1), 0);
+  DbnfParam p(static_cast<const void*>(d));
+  NotifyEngineNotify(0, __FILE__, __LINE__, NFE_DWG_MODIFIED, 0, 1, &p);
+  EXPECT_EQ(probe.calls, 0);  // queued
+  DrawingDispose(&d);
+  EXPECT_EQ(probe.calls, 1);
+  EXPECT_EQ(probe.valid, 1);
+  // Nothing is left open on the old handle.
+  EXPECT_EQ(NotifyEngineCloseNotifyRecord(key, 0), 0);
+  NotifyEngineUnadviseDbNotify(key, cookies, nullptr, 1, DWORD(NFE_DWG_MODIFIED));
+}

@@ -4,6 +4,10 @@
 
 #include <drawbase/profile.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 
 using namespace apptest;
@@ -335,5 +339,84 @@ TEST(AppCompanions, LoadedWithTheFirstApplicationAndTerminatedWithTheLast) {
   EXPECT_EQ(term, 0);
   AppDispose(&b);
   EXPECT_EQ(term, 1);
+  dlclose(own);
+}
+
+TEST(AppProfile, MissingEmptyAndDamagedProfilesStartWithDefaults) {
+  const std::string garbage = "<profile><section name=\"App_settings\"><key";  // cut short
+  struct Case {
+    const char* file;
+    const char* content;  // null: no file
+  } cases[] = {{"bad_missing.xml", nullptr}, {"bad_empty.xml", ""}, {"bad_damaged.xml", garbage.c_str()}};
+  for (const Case& c : cases) {
+    std::string path = ProfilePath(c.file);
+    std::remove(path.c_str());
+    std::remove((path + ".damaged").c_str());
+    if (c.content) WriteFile(path, c.content);
+    {
+      ScopedApp s(c.file);
+      ASSERT_NE(s.app, nullptr) << c.file;
+      EXPECT_EQ(AppGetSettingsValue(s.app), 0x15u) << c.file;
+      DrawingStruct* d = AppDrawingNewEx(s.app, 1, 0, 0, 1);
+      EXPECT_NE(d, nullptr) << c.file;
+      // A change is written; a damaged file is kept aside, never overwritten.
+      AppSetSettingsValue(s.app, 0x20, 1);
+    }
+    HPROFILE p = dbLoadPrivateProfile(0, nullptr, c.file);
+    EXPECT_EQ(dbGetPrivateProfileInt(p, "App_settings", "ShowPartTreeMode", -1), 1) << c.file;
+    dbDisposePrivateProfile(&p);
+    if (c.content && *c.content) {
+      EXPECT_EQ(ReadFile(path + ".damaged"), c.content);
+    }
+  }
+}
+
+TEST(AppProfile, AnUnwritableProfileFolderLosesNothingAndStopsNothing) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  std::string dir = ProfileDir() + "/readonly";
+  mkdir(dir.c_str(), 0700);
+  std::string path = dir + "/ro.xml";
+  std::remove(path.c_str());
+  HPROFILE seed = dbLoadPrivateProfile(0, dir.c_str(), "ro.xml");
+  ASSERT_EQ(dbWritePrivateProfileString(seed, "App_settings", "ShowDwgAllContent", "1"), 1);
+  dbDisposePrivateProfile(&seed);
+  const std::string before = ReadFile(path);
+  chmod(dir.c_str(), 0500);
+  {
+    std::u16string name = W(path);
+    AppStruct* app = AppNewEx(nullptr, nullptr, name.c_str(), 0, u"RO", DB_APP_SAVE_FLAG, 0, nullptr);
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(AppGetSettingsValue(app), 0x17u);
+    AppSetSettingsValue(app, 0x20, 1);  // cannot be written: kept in memory
+    EXPECT_EQ(AppGetSettingsValue(app), 0x37u);
+    EXPECT_NE(AppDrawingNewEx(app, 1, 0, 0, 1), nullptr);
+    AppDispose(&app);
+  }
+  chmod(dir.c_str(), 0700);
+  EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST(AppServices, CalculatorsAreLoadedOnDemandAndReleasedWithTheirOwner) {
+  UseTestModules();
+  void* own = dlopen(DRAWBASE_TEST_MODULE_DIR "/dbCalculator.so", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(own, nullptr);
+  int& live = *static_cast<int*>(dlsym(own, "g_calc_live"));
+  {
+    ScopedApp s("calc.xml");
+    void* calc = AppGetExprCalculator(s.app);
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(AppGetExprCalculator(s.app), calc);
+    DrawingStruct* d = AppDrawingNewEx(s.app, 0, 0, 0, 1);
+    void* dcalc = DrawingGetCalculator(d);
+    ASSERT_NE(dcalc, nullptr);
+    EXPECT_EQ(*static_cast<void**>(dcalc), d);
+    EXPECT_EQ(live, 2);
+    DrawingDispose(&d);
+    EXPECT_EQ(live, 1);
+    // No modeler bridge is installed.
+    EXPECT_EQ(AppIs3DModelerEnable(s.app), 0);
+    EXPECT_EQ(AppGet3DModeler(s.app, 1), nullptr);
+  }
+  EXPECT_EQ(live, 0);
   dlclose(own);
 }

@@ -1,0 +1,136 @@
+// drawbase info: starts an application with a profile of its own, opens drawings in it and
+// prints the application's and each drawing's tables.
+#include "command.h"
+
+#include <drawbase/app.h>
+#include <drawbase/drawing.h>
+#include <drawbase/foundation.h>
+#include <drawbase/table.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char kHelp[] =
+    "Usage: drawbase info [--profile FILE] [--drawings N] [--name NAME]\n\n"
+    "Starts an application with its own profile, opens N drawings (default 1) with the\n"
+    "profile's defaults, and prints the tables of the application and of each drawing: slot,\n"
+    "full name (owner prefix + fixed name) and number of entries, then each drawing's\n"
+    "identifier counters and named maps. The application is taken down at the end, which\n"
+    "saves its tables back to the profile.\n\n"
+    "Options:\n"
+    "  --profile FILE  profile file (a bare name lives in the profile folder, see\n"
+    "                  DRAWBASE_PROFILE_DIR); default \"drawbase-info.xml\"\n"
+    "  --drawings N    number of drawings to open, 0 to 1000\n"
+    "  --name NAME     application name; default \"drawbase\"\n";
+
+std::u16string Wide(const std::string& s) {
+  std::u16string out;
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    char32_t cp = c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (extra) cp = c & (0x3F >> extra);
+    ++i;
+    for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (s[i] & 0x3F);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(char16_t(0xD800 + (cp >> 10)));
+      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(char16_t(cp));
+    }
+  }
+  return out;
+}
+
+std::string Narrow(const std::u16string& w) {
+  std::string out;
+  for (char16_t c : w) out += c < 0x80 ? char(c) : '?';
+  return out;
+}
+
+std::string TableName(HTABLE t) {
+  LONG n = TableGetName(t, nullptr, 0);
+  std::string name(std::size_t(n > 0 ? n : 0) + 1, '\0');
+  TableGetName(t, name.data(), LONG(name.size()));
+  name.resize(name.find('\0'));
+  return name;
+}
+
+void PrintTable(const std::string& slot, HTABLE t) {
+  std::printf("  %4s  %-52s %6u\n", slot.c_str(), TableName(t).c_str(), unsigned(TableCount(t)));
+}
+
+int Run(const std::vector<std::string>& args) {
+  std::string profile = "drawbase-info.xml";
+  std::string name = "drawbase";
+  long drawings = 1;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if ((a == "--profile" || a == "--drawings" || a == "--name") && i + 1 >= args.size())
+      return cli::UsageError("info: " + a + " needs a value");
+    if (a == "--profile") {
+      profile = args[++i];
+    } else if (a == "--name") {
+      name = args[++i];
+    } else if (a == "--drawings") {
+      const std::string& v = args[++i];
+      char* end = nullptr;
+      drawings = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || drawings < 0 || drawings > 1000)
+        return cli::UsageError("info: --drawings takes a number from 0 to 1000, not '" + v + "'");
+    } else {
+      return cli::UsageError("info: unknown argument '" + a + "' (see 'drawbase info --help')");
+    }
+  }
+  if (profile.empty()) return cli::UsageError("info: --profile needs a file name");
+
+  std::u16string wprofile = Wide(profile), wname = Wide(name);
+  AppStruct* app = AppNewEx(nullptr, nullptr, wprofile.c_str(), 0, wname.c_str(), 0, 0, nullptr);
+  if (!app) return cli::Failure("info: the application could not be started");
+
+  WCHAR ini[4096];
+  AppGetINIFileName(app, ini, 4096);
+  std::printf("application \"%s\", profile \"%s\", settings 0x%X\n", name.c_str(),
+              Narrow(ini).c_str(), unsigned(AppGetSettingsValue(app)));
+  std::printf("application tables (slot, name, entries):\n");
+  for (int i = 0; i < DB_APP_TABLE_SLOTS; ++i)
+    if (HTABLE t = AppGetTableEx(app, i)) PrintTable(std::to_string(i), t);
+  if (HTABLE info = AppGetInfoTableHandle(app)) PrintTable("info", info);
+
+  for (long k = 0; k < drawings; ++k) {
+    if (!AppDrawingNewEx(app, 1, 0, 0, 1)) {
+      AppDispose(&app);
+      return cli::Failure("info: drawing " + std::to_string(k + 1) + " could not be opened");
+    }
+  }
+  DB_UINT_PTR pos = 0;
+  for (DrawingStruct* d = AppDrawingFirst(app, &pos); d; d = AppDrawingNext(app, &pos)) {
+    char title[256];
+    DrawingGetTitle(d, title, sizeof title);
+    std::printf("\ndrawing \"%s\": next graphic ID %u, next vertex ID %u\n", title,
+                unsigned(DrawingGetNextID(d, 0)), unsigned(DrawingGetNextVertexID(d, 0)));
+    std::printf("drawing tables (slot, name, entries):\n");
+    for (int i = 0; i < DB_DRAWING_TABLE_SLOTS; ++i)
+      if (HTABLE t = DrawingGetTableEx(d, i)) PrintTable(std::to_string(i), t);
+    std::printf("maps:");
+    HTABLE maps = MapGetHandle(d);
+    DWORD cursor = 0;
+    for (DWORD id = maps ? TableEntryFirst(maps, &cursor) : 0; id;
+         id = TableEntryNext(maps, &cursor)) {
+      char entry[300];
+      TableEntryGetName(maps, id, entry, sizeof entry);
+      std::printf(" %s", entry);
+    }
+    std::printf("\n");
+  }
+  AppDispose(&app);
+  return cli::kOk;
+}
+
+}  // namespace
+
+DRAWBASE_COMMAND("info", "start an application, open drawings, print their tables", kHelp, &Run);
