@@ -79,6 +79,9 @@ void Compute(GraphicStruct* g, uint32_t mask, double* box) {
 
 void Store(GraphicStruct* g, const double* box) {
   for (int i = 0; i < 6; ++i) g->extents[i] = box[i];
+  // New extents of a root container move its sector grid: the index is reset on next use.
+  if (IsRootContainer(g) && !Has(g, DB_GRF_DETACHED) && g->type_data[0])
+    *reinterpret_cast<uint16_t*>(static_cast<unsigned char*>(g->type_data[0]) + kSectorStateOffset) = 1;
   g->flags &= ~DB_GRF_EXTENTS_DIRTY;
   if (g->extents_state != DB_EXTENTS_DETACHED) g->extents_state = DB_EXTENTS_RECOMPUTE;
 }

@@ -6,6 +6,7 @@
 #include <drawbase/graphic.h>
 #include <drawbase/vertex.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace drawbase::graphics {
@@ -36,6 +37,11 @@ inline GraphicStruct* ParentGraphic(const GraphicStruct* g) {
 inline bool IsRootContainer(const GraphicStruct* g) {
   return g->type == DB_GRF_TYPE_CONTAINER && Has(g, DB_GRF_ROOT);
 }
+// The container's sector index: 9 x bounds, 9 y bounds (floats), a 16-bit state (1: to be
+// reset from the root's extents), kept in type_data[0].
+inline constexpr std::size_t kSectorIndexSize = 76;
+inline constexpr std::size_t kSectorStateOffset = 72;
+
 inline uint32_t& SelectedCount(GraphicStruct* root) { return root->type_word[0]; }
 inline uint32_t& UnlimitedCount(GraphicStruct* root) { return root->type_word[1]; }
 

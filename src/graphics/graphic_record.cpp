@@ -19,10 +19,6 @@ namespace drawbase::graphics {
 
 namespace {
 
-// The container's sector index: 9 x bounds, 9 y bounds (floats), a 16-bit state (1: to be
-// reset from the root's extents).
-constexpr std::size_t kSectorIndexSize = 76;
-constexpr std::size_t kSectorStateOffset = 72;
 // A viewport graphic's wide-text buffer (260 characters).
 constexpr std::size_t kViewportTextSize = 520;
 

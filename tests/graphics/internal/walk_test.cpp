@@ -69,6 +69,13 @@ TEST(DrawingWalk, ScopesAndRegulatingMaps) {
   ASSERT_EQ(vreg->Lookup(5, value), 1);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(value), 1u);
 
+  // New extents of a root container ask for its sector index to be reset.
+  auto* index = static_cast<unsigned char*>(d->model_root->type_data[0]);
+  ASSERT_NE(index, nullptr);
+  *reinterpret_cast<uint16_t*>(index + 72) = 4;  // ready
+  GraphicExtentsRegenerate(d->model_root);
+  EXPECT_EQ(*reinterpret_cast<uint16_t*>(index + 72), 1);
+
   GraphicDumpAll(&d->model_root);
   GraphicDumpAll(&d->paper_root);
   d->current_root = nullptr;
