@@ -58,7 +58,9 @@ void DestroyEngine() {
   platform::CriticalSectionLock guard(EngineLock());
   Engine* engine = g_engine;
   g_engine = nullptr;
+  SuspendGraphicCounts(true);
   delete engine;
+  SuspendGraphicCounts(false);
 }
 
 void SetTraceNotify(bool on) { g_trace_notify = on; }

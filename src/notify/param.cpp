@@ -19,6 +19,7 @@ namespace {
 const GraphicHooks kNoHooks{};
 std::atomic<const GraphicHooks*> g_hooks{&kNoHooks};
 std::atomic<int> g_global_notify{1};
+std::atomic<bool> g_counts_suspended{false};
 
 GraphicStruct* CountedGraphic(const DbnfParam& p) {
   if ((p.counted & 0xFF) == 0 || p.var.vt != DBNF_VT_OBJECT) return nullptr;
@@ -81,8 +82,11 @@ void CopyParam(DbnfParam* dst, const DbnfParam* src) {
   if (GraphicStruct* graphic = CountedGraphic(*dst)) AddGraphicRef(graphic);
 }
 
+void SuspendGraphicCounts(bool suspended) { g_counts_suspended.store(suspended); }
+
 void ClearParam(DbnfParam* p) {
-  if (GraphicStruct* graphic = CountedGraphic(*p)) {
+  GraphicStruct* graphic = CountedGraphic(*p);
+  if (graphic && !g_counts_suspended.load(std::memory_order_relaxed)) {
     if (!ReleaseGraphicRef(graphic)) DB_TRACE("Wrong DBNF referecence count");
   }
   p->counted = 0;

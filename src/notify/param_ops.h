@@ -15,5 +15,8 @@ void AddGraphicRef(GraphicStruct* graphic);
 // Lowers the count; 0 when it was already 0.
 int ReleaseGraphicRef(GraphicStruct* graphic);
 void SetGlobalNotifyFlag(int flag);
+// While suspended, releasing a cell leaves graphic counts alone: the engine is being torn down
+// with the library, when the graphics its records still name may already be gone.
+void SuspendGraphicCounts(bool suspended);
 
 }  // namespace drawbase::notify
