@@ -11,6 +11,7 @@
 
 #include <drawbase/automation.h>
 #include <drawbase/foundation.h>
+#include <drawbase/table.h>
 #include <drawbase/types.h>
 
 #include <cstddef>
@@ -266,6 +267,16 @@ DRAWBASE_API void NotifyEngineNotify(LONG priority, const char* sourceFile, int 
 /* Sets the process-wide change-notification switch (initially 1) that tables consult when they
  * switch their own change notifications; returns `flag`. */
 DRAWBASE_API BOOL DBAPISetGlobalNotify(BOOL flag);
+/* Publishes the entry changes of `table` through the engine (on != 0) or stops doing so. While
+ * the table may notify (its change notifications and the process-wide switch are on), each
+ * change is sent in a notify record on the table handle: an added entry as NFE_TBL_PROP_ADD
+ * (table, ID, the entry's data); a deletion as NFE_TBL_PROP_BEFORE_DELETE (table, ID; at once)
+ * and NFE_TBL_PROP_DELETE (table, ID, name, copy of the data); a data change as
+ * NFE_TBL_PROP_CHANGE (table, ID, copy of the data before, the data after, name); a rename as
+ * NFE_TBL_PROP_RENAME (table, ID, old name, new name). Copies are byte blocks of the whole
+ * data block, or the value of a variant entry. Returns 1, or 0 for a handle without a table
+ * or a table that another observer watches. */
+DRAWBASE_API BOOL NotifyEngineWatchTable(HTABLE table, BOOL on);
 /* The trace name of `code` ("NFE_UNKNOWN" for codes without one), as traced (names of codes
  * 0 to 66 and 86 are padded with blanks to 32 characters). */
 DRAWBASE_API const char* NotifyEngineGetCodeName(DWORD code);
