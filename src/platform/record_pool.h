@@ -18,7 +18,7 @@ enum class PoolKind : int { Graphic, Vertex, Matrix, Extents, Viewport, Facet, C
 inline constexpr std::size_t kPoolBlockSize[int(PoolKind::Count)] = {
     296,  // Graphic: GraphicStruct
     80,   // Vertex: VertexStruct
-    136,  // Matrix: 16 doubles and a word of flags
+    128,  // Matrix: MatrixStruct, 16 doubles
     72,   // Extents: ExtentsStruct
     1024, // Viewport
     128,  // Facet
