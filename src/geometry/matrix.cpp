@@ -5,6 +5,7 @@
 
 #include "geometry/matrix_build.h"
 #include "geometry/matrix_record.h"
+#include "platform/memory.h"
 #include "platform/record_pool.h"
 #include "platform/trace.h"
 
@@ -17,14 +18,61 @@ static_assert(sizeof(MatrixStruct) == 16 * sizeof(double), "a matrix record is 1
 static_assert(sizeof(MatrixStruct) <= platform::kPoolBlockSize[int(platform::PoolKind::Matrix)],
               "a matrix record must fit a block of the Matrix pool");
 
-MatrixStruct* NewMatrix(const double* e) {
-  auto* m = static_cast<MatrixStruct*>(platform::Pool(platform::PoolKind::Matrix).Alloc());
-  if (!m) {
+namespace {
+// Matrices are made and dropped by the thousands while drawing and regenerating. Each thread
+// keeps a small stash of released records in front of the pool, so that the usual
+// create/dispose pair takes no lock; allocations are still counted and fault-injected like
+// every pool allocation. Stashed records count as live in the pool's diagnostics and go back
+// to the pool when the thread ends.
+struct MatrixStash {
+  static constexpr int kCapacity = 64;
+  void* blocks[kCapacity];
+  int count = 0;
+  ~MatrixStash() {
+    while (count) platform::Pool(platform::PoolKind::Matrix).Free(blocks[--count]);
+  }
+};
+thread_local MatrixStash t_stash;
+}  // namespace
+
+MatrixStruct* AllocMatrix() {
+  void* block;
+  MatrixStash& stash = t_stash;
+  if (stash.count) {
+    platform::CountAllocation();
+    if (platform::FaultShouldFail()) {
+      platform::SetOutOfMemory();
+      block = nullptr;
+    } else {
+      block = stash.blocks[--stash.count];
+    }
+  } else {
+    block = platform::Pool(platform::PoolKind::Matrix).Alloc();
+  }
+  if (!block) {
     DB_TRACE("no memory for a matrix record");
     return nullptr;
   }
-  if (e) std::memcpy(m->m, e, sizeof m->m);
+  return static_cast<MatrixStruct*>(block);
+}
+
+MatrixStruct* NewMatrix(const double* e) {
+  MatrixStruct* m = AllocMatrix();
+  if (m) {
+    if (e)
+      std::memcpy(m->m, e, sizeof m->m);
+    else
+      std::memset(m->m, 0, sizeof m->m);
+  }
   return m;
+}
+
+void DisposeMatrix(MatrixStruct* m) {
+  MatrixStash& stash = t_stash;
+  if (stash.count < MatrixStash::kCapacity)
+    stash.blocks[stash.count++] = m;
+  else
+    platform::Pool(platform::PoolKind::Matrix).Free(m);
 }
 
 const double* ElementsOf(const MatrixStruct* m) { return m ? m->m : kIdentity; }
@@ -91,7 +139,7 @@ extern "C" DRAWBASE_API MatrixStruct* MatrixSingle(void) { return NewMatrix(kIde
 
 extern "C" DRAWBASE_API void MatrixDispose(MatrixStruct** m) {
   if (!m || !*m) return;
-  drawbase::platform::Pool(drawbase::platform::PoolKind::Matrix).Free(*m);
+  DisposeMatrix(*m);
   *m = nullptr;
 }
 
@@ -103,7 +151,7 @@ extern "C" DRAWBASE_API MatrixStruct* MatrixCopyEx(const MatrixStruct* m) {
 
 extern "C" DRAWBASE_API MatrixStruct* MatrixMatrixMultiplyEx(const MatrixStruct* a, const MatrixStruct* b) {
   if (!a || !b) return MatrixCopyEx(a ? a : b);
-  MatrixStruct* r = NewMatrix(nullptr);
+  MatrixStruct* r = AllocMatrix();
   if (r) Multiply(b->m, a->m, r->m);
   return r;
 }

@@ -124,19 +124,20 @@ inline bool AllFinite(const double* m) {
 // -(t * inverse). Returns false, leaving `out` untouched, for a singular or nearly singular
 // 3x3 part or non-finite elements. `out` may be `m`.
 inline bool InvertAffine(const double* m, double* out) {
-  Vec3 r0 = Row(m, 0), r1 = Row(m, 1), r2 = Row(m, 2);
+  Vec3 r0 = Row(m, 0), r1 = Row(m, 1), r2 = Row(m, 2), t = Row(m, 3);
+  // The inverse's columns are the cross products of the rows over the determinant.
   Vec3 c0 = Cross(r1, r2), c1 = Cross(r2, r0), c2 = Cross(r0, r1);
   double det = Dot(r0, c0);
-  if (IsDegenerate(det, Length(r0), Length(r1), Length(r2))) return false;
   double inv = 1.0 / det;
-  // The inverse's columns are the cross products of the rows: column j = c_j / det.
   double r[16] = {c0.x * inv, c1.x * inv, c2.x * inv, 0,  //
                   c0.y * inv, c1.y * inv, c2.y * inv, 0,  //
                   c0.z * inv, c1.z * inv, c2.z * inv, 0,  //
-                  0,          0,          0,          1};
-  Vec3 t = TransformVector(r, Row(m, 3));
-  SetRow(r, 3, -t);
-  if (!AllFinite(r)) return false;
+                  -Dot(t, c0) * inv, -Dot(t, c1) * inv, -Dot(t, c2) * inv, 1};
+  // Fast acceptance without square roots or branches per element; anything doubtful (including
+  // overflow or underflow in the squared test) is decided by the exact tests below.
+  bool ok = det * det > 1e-24 * (LengthSq(r0) * LengthSq(r1) * LengthSq(r2));
+  for (int i = 0; i < 16; ++i) ok &= std::fabs(r[i]) <= 1.7976931348623157e308;
+  if (!ok && (IsDegenerate(det, Length(r0), Length(r1), Length(r2)) || !AllFinite(r))) return false;
   std::memcpy(out, r, sizeof r);
   return true;
 }
