@@ -6,6 +6,8 @@
 // viewport code share one implementation; nothing here allocates.
 #pragma once
 
+#include <drawbase/numeric.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -31,18 +33,9 @@ inline double LengthSq(Vec3 a) { return Dot(a, a); }
 inline double Length(Vec3 a) { return std::sqrt(Dot(a, a)); }
 inline bool IsZero(double v) { return std::fabs(v) <= kZero; }
 
-// Fuzzy equality of two doubles on the high 32 bits of their representation (sign, exponent
-// and the top 20 fraction bits rounded to 16): a relative tolerance of about 2^-16.
-inline uint32_t HighWord(double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  return uint32_t(bits >> 32);
-}
-inline bool FuzzyEqual(double a, double b) {
-  uint32_t ha = HighWord(a), hb = HighWord(b);
-  if ((ha ^ hb) & 0x80000000u) return (ha & 0x7FFFFFF8u) == 0 && (hb & 0x7FFFFFF8u) == 0;
-  return ((ha + 7) & 0x7FFFFFF0u) == ((hb + 7) & 0x7FFFFFF0u);
-}
+// Fuzzy equality of two doubles by the library's tolerant comparison (the high 32 bits of
+// their representation, a relative tolerance of about 2^-16).
+inline bool FuzzyEqual(double a, double b) { return DoubleVsDouble(&a, &b) == 0; }
 
 // ---- matrices as double[16] -------------------------------------------------------------
 
