@@ -168,6 +168,20 @@ void BM_Transform1M_Base(benchmark::State& state) {
   MatrixDispose(&mm);
 }
 
+// The same through the exported per-vertex transform, as graphics code transforms its rings.
+void BM_VertexTransform1M_Ours(benchmark::State& state) {
+  std::vector<VertexStruct> pts = Points();
+  MatrixStruct* m = Placement(0.3, 1.0, 2);
+  for (auto _ : state) {
+    for (VertexStruct& v : pts) VertexTransform(&v, m);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+  MatrixDispose(&m);
+}
+
+void BM_VertexTransform1M_Base(benchmark::State& state) { BM_Transform1M_Base(state); }
+
 }  // namespace
 
 BENCHMARK(BM_Multiply_Ours);
@@ -180,3 +194,5 @@ BENCHMARK(BM_InvertArithmetic_Ours);
 BENCHMARK(BM_InvertArithmetic_Base);
 BENCHMARK(BM_Transform1M_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Transform1M_Base)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VertexTransform1M_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VertexTransform1M_Base)->Unit(benchmark::kMillisecond);

@@ -6,7 +6,6 @@
 
 #include "geometry/matrix_build.h"
 #include "geometry/matrix_record.h"
-#include "platform/record_pool.h"
 #include "platform/trace.h"
 
 #include <cmath>
@@ -17,27 +16,8 @@ namespace {
 // A vertex as a point; a null vertex is the origin.
 Vec3 P(const VertexStruct* v) { return v ? Vec3{v->x, v->y, v->z} : Vec3{}; }
 
-void Store(VertexStruct* v, Vec3 p) { v->x = p.x, v->y = p.y, v->z = p.z; }
-
-// A new free vertex at p: a zero-filled pool record with the flags of a new vertex. Null with
-// result code 1 when the pool is exhausted.
-VertexStruct* NewPoint(Vec3 p) {
-  static_assert(sizeof(VertexStruct) <= platform::kPoolBlockSize[int(platform::PoolKind::Vertex)]);
-  auto* v = static_cast<VertexStruct*>(platform::Pool(platform::PoolKind::Vertex).Alloc());
-  if (!v) {
-    DB_TRACE("no memory for a vertex record");
-    return nullptr;
-  }
-  v->flags = DB_VRT_FLAGS_NEW;
-  Store(v, p);
-  return v;
-}
-
-// Releases a free vertex made by NewPoint and clears the handle.
-void DisposePoint(VertexStruct** v) {
-  platform::Pool(platform::PoolKind::Vertex).Free(*v);
-  *v = nullptr;
-}
+// Stores a point in a caller's vertex; an owned vertex marks its graphic as any change does.
+void Store(VertexStruct* v, Vec3 p) { VertexSet(v, p.x, p.y, p.z); }
 
 // "m then x" as a new record.
 MatrixStruct* Then(const MatrixStruct* m, const double* x) {
@@ -193,7 +173,8 @@ extern "C" DRAWBASE_API MatrixStruct* MatrixFromPlane(double a, double b, double
 extern "C" DRAWBASE_API VertexStruct* OrtoVector(const VertexStruct* origin, const VertexStruct* p1,
                                                  const VertexStruct* p2) {
   Vec3 o = P(origin);
-  return NewPoint(o + Cross(P(p1) - o, P(p2) - o));
+  Vec3 p = o + Cross(P(p1) - o, P(p2) - o);
+  return VertexNewEx(p.x, p.y, p.z);
 }
 
 extern "C" DRAWBASE_API int IsOrtoBasis(const VertexStruct* origin, const VertexStruct* p1, const VertexStruct* p2,
@@ -212,9 +193,9 @@ extern "C" DRAWBASE_API int MatrixSeparate(const MatrixStruct* m, VertexStruct**
   MatrixDispose(rotation);
   VertexStruct* made_scale = nullptr;
   VertexStruct* made_translation = nullptr;
-  if (!*scale && !(made_scale = NewPoint({1, 1, 1}))) return 0;
-  if (!*translation && !(made_translation = NewPoint({}))) {
-    DisposePoint(&made_scale);
+  if (!*scale && !(made_scale = VertexNewEx(1, 1, 1))) return 0;
+  if (!*translation && !(made_translation = VertexNewEx(0, 0, 0))) {
+    VertexDispose(&made_scale);
     return 0;
   }
   if (made_scale) *scale = made_scale;
@@ -235,8 +216,8 @@ extern "C" DRAWBASE_API int MatrixSeparate(const MatrixStruct* m, VertexStruct**
   BasisFm({}, axes[0], axes[1], axes[2], e);
   MatrixStruct* r = NewMatrix(e);
   if (!r) {
-    if (made_scale) DisposePoint(scale);
-    if (made_translation) DisposePoint(translation);
+    if (made_scale) VertexDispose(scale);
+    if (made_translation) VertexDispose(translation);
     return 0;
   }
   Store(*translation, TransformPoint(m->m, {}));

@@ -90,3 +90,63 @@ TEST(MatrixBasisProperties, KnownBasesAndRoundTrips) {
   ExpectNear({only_x.x, only_x.y, only_x.z}, {3, 2, 3}, 0);
   EXPECT_EQ(MatrixBasisSetProperties(&only_x, nullptr, nullptr, nullptr, nullptr), 0);
 }
+
+TEST(MatrixSeparate, CreatesMissingVerticesAndCleansUpOnFailure) {
+  VertexStruct s = Pt(2, 2, 2), t = Pt(1, 0, 0);
+  MatrixStruct* scaled = MatrixScaleEx(nullptr, &s, nullptr);
+  Mat m(MatrixOffsetEx(scaled, &t));
+  MatrixDispose(&scaled);
+
+  VertexStruct* translation = nullptr;
+  VertexStruct* scale = nullptr;
+  MatrixStruct* rotation = nullptr;
+  ASSERT_EQ(MatrixSeparate(m.get(), &translation, &scale, &rotation), 1);
+  ASSERT_NE(translation, nullptr);
+  ASSERT_NE(scale, nullptr);
+  ExpectNear({translation->x, translation->y, translation->z}, {1, 0, 0}, 0);
+  ExpectNear({scale->x, scale->y, scale->z}, {2, 2, 2}, 0);
+  EXPECT_EQ(prVertexGetFlags(scale), DB_VRT_FLAGS_NEW);
+  ExpectElements(rotation, kId);
+  VertexDispose(&translation);
+  VertexDispose(&scale);
+  MatrixDispose(&rotation);
+
+  // The first, second and third allocation fail in turn: 0, and nothing created is kept.
+  for (uint64_t n = 1; n <= 3; ++n) {
+    DBAPIResult(1);
+    DBAPITestFailAllocAt(n);
+    EXPECT_EQ(MatrixSeparate(m.get(), &translation, &scale, &rotation), 0) << n;
+    EXPECT_TRUE(DBAPITestFaultFired()) << n;
+    EXPECT_EQ(DBAPIResult(1), 1) << n;
+    EXPECT_EQ(translation, nullptr) << n;
+    EXPECT_EQ(scale, nullptr) << n;
+    EXPECT_EQ(rotation, nullptr) << n;
+  }
+  DBAPITestFailAllocAt(0);
+}
+
+TEST(MatrixVectors, OrtoVectorIsTheCrossProductAboutTheOrigin) {
+  VertexStruct o = Pt(1, 1, 1), p1 = Pt(2, 1, 1), p2 = Pt(1, 3, 1), a = Pt(1, 2, 3), b = Pt(-2, 0.5, 4);
+  struct Case {
+    const VertexStruct *origin, *p1, *p2;
+    XYZ expected;
+  } cases[] = {
+      {&o, &p1, &p2, {1, 1, 3}},
+      {&o, &p2, &p1, {1, 1, -1}},
+      {nullptr, &a, &b, {6.5, -10, 4.5}},
+      {&o, &p1, &p1, {1, 1, 1}},  // parallel: the origin itself
+  };
+  for (const Case& c : cases) {
+    VertexStruct* v = OrtoVector(c.origin, c.p1, c.p2);
+    ASSERT_NE(v, nullptr);
+    ExpectNear({v->x, v->y, v->z}, c.expected, 0);
+    EXPECT_EQ(v->graphic, nullptr);
+    EXPECT_EQ(VertexGetID(v), 0u);
+    VertexDispose(&v);
+  }
+  DBAPIResult(1);
+  DBAPITestFailAllocAt(1);
+  EXPECT_EQ(OrtoVector(&o, &p1, &p2), nullptr);
+  EXPECT_EQ(DBAPIResult(1), 1);
+  DBAPITestFailAllocAt(0);
+}

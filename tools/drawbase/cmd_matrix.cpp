@@ -98,12 +98,9 @@ int Run(const std::vector<std::string>& args) {
               MatrixGetScale(result.m), MatrixIsOrtho(result.m) ? "yes" : "no",
               MatrixIsIdentity(result.m) ? "yes" : "no");
   if (has_point) {
-    const double* e = result.m ? result.m->m : nullptr;
-    double x = point.x, y = point.y, z = point.z;
-    if (e)
-      x = point.x * e[0] + point.y * e[4] + point.z * e[8] + e[12],
-      y = point.x * e[1] + point.y * e[5] + point.z * e[9] + e[13],
-      z = point.x * e[2] + point.y * e[6] + point.z * e[10] + e[14];
+    VertexStruct image = point;
+    VertexTransform(&image, result.m);
+    double x = image.x, y = image.y, z = image.z;
     std::printf("point (%.10g, %.10g, %.10g) -> (%.10g, %.10g, %.10g)\n", point.x, point.y, point.z, x, y, z);
   }
   if (invert) {
