@@ -156,32 +156,33 @@ extern "C" DRAWBASE_API MatrixStruct* MatrixMatrixMultiplyEx(const MatrixStruct*
   return r;
 }
 
-extern "C" DRAWBASE_API int MatrixMultiplyLeft(const MatrixStruct* a, MatrixStruct** m) {
+namespace {
+// *m combined in place with x: "*m then x" or, with x_first, "x then *m". A null x changes
+// nothing; a null *m becomes a copy of x.
+int CombineInPlace(MatrixStruct** m, const MatrixStruct* x, bool x_first, const char* what) {
   if (!m) {
-    DB_TRACE("MatrixMultiplyLeft: null matrix address");
+    DB_TRACE("%s: null matrix address", what);
     return 0;
   }
-  if (!a) return 1;
+  if (!x) return 1;
   if (!*m) {
-    *m = NewMatrix(a->m);
+    *m = NewMatrix(x->m);
     return *m != nullptr;
   }
-  Multiply((*m)->m, a->m, (*m)->m);
+  if (x_first)
+    Multiply(x->m, (*m)->m, (*m)->m);
+  else
+    Multiply((*m)->m, x->m, (*m)->m);
   return 1;
+}
+}  // namespace
+
+extern "C" DRAWBASE_API int MatrixMultiplyLeft(const MatrixStruct* a, MatrixStruct** m) {
+  return CombineInPlace(m, a, false, "MatrixMultiplyLeft");
 }
 
 extern "C" DRAWBASE_API int MatrixMultiplyRight(MatrixStruct** m, const MatrixStruct* b) {
-  if (!m) {
-    DB_TRACE("MatrixMultiplyRight: null matrix address");
-    return 0;
-  }
-  if (!b) return 1;
-  if (!*m) {
-    *m = NewMatrix(b->m);
-    return *m != nullptr;
-  }
-  Multiply(b->m, (*m)->m, (*m)->m);
-  return 1;
+  return CombineInPlace(m, b, true, "MatrixMultiplyRight");
 }
 
 extern "C" DRAWBASE_API MatrixStruct* MatrixInvert(const MatrixStruct* m) {
