@@ -10,6 +10,8 @@ constexpr double kPi = std::numbers::pi;
 
 bool Near(Vec3 a, Vec3 b) { return Length(a - b) <= kZero; }
 
+bool IsFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 // The three columns of the world-to-basis 3x3 part: the inverse of the rows X, Y, Z with
 // column j multiplied by |axis j|, so that a point's coordinates are measured along the unit
 // axis directions. One axis of zero length is rebuilt from the other two. False when the
@@ -195,6 +197,7 @@ void RotateVector1ToVector2(Vec3 origin, Vec3 p1, Vec3 p2, double* out) {
   SetIdentity(out);
   if (Near(origin, p1) || Near(origin, p2) || Near(p1, p2)) return;
   Vec3 a = p1 - origin, b = p2 - origin;
+  if (!IsFinite(a) || !IsFinite(b)) return;  // no direction to turn
   double ab = Dot(a, b);
   const double k = (1 - kZero) * (1 - kZero);
   if (k * LengthSq(a) * LengthSq(b) >= ab * ab) {

@@ -272,3 +272,38 @@ TEST(MatrixPlane, PlanesFromPointsAndCoefficients) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(p[i], k.unoriented[i], 1e-15) << i;
   }
 }
+
+// Non-finite input never crashes and never passes for a valid construction: builders that can
+// fail give their failure result, the others the identity or a record the caller can test.
+TEST(MatrixBadInput, NonFiniteValues) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  VertexStruct o = Pt(0, 0, 0), x = Pt(1, 0, 0), y = Pt(0, 1, 0), bad = Pt(nan, 1, 0), far = Pt(inf, 0, 0);
+  EXPECT_EQ(MatrixRotateAxis(&o, &bad, 1), nullptr);
+  EXPECT_EQ(MatrixRotateAxis(&o, &far, 1), nullptr);
+  for (const VertexStruct* p : {&bad, &far}) {
+    Mat r(MatrixRotateVector1ToVector2(&o, &x, p));
+    ExpectElements(r.get(), kId);
+    int ok = -1;
+    Mat plane(MatrixPlaneTo(&o, p, &y, &ok));
+    EXPECT_EQ(ok, 0);
+    ExpectElements(plane.get(), kId);
+  }
+  Mat from_plane(MatrixFromPlane(nan, 0, 1, 2));
+  ExpectElements(from_plane.get(), kId);
+  Mat inf_plane(MatrixFromPlane(0, 0, inf, 2));
+  ExpectElements(inf_plane.get(), kId);
+
+  // Queries answer without faulting; a NaN matrix is neither the identity nor orthonormal.
+  Mat nan_m = Affine({nan, 0, 0, 0, 1, 0, 0, 0, 1});
+  EXPECT_EQ(MatrixIsIdentity(nan_m.get()), 0);
+  EXPECT_EQ(MatrixIsOrtho(nan_m.get()), 0);
+  EXPECT_EQ(MatrixIsOffset(nan_m.get()), 0);
+  EXPECT_EQ(MatrixEqual(nan_m.get(), nan_m.get()), 1);  // the same handle
+  Mat nan_copy(MatrixCopyEx(nan_m.get()));
+  EXPECT_EQ(MatrixEqual(nan_m.get(), nan_copy.get()), 0);
+  MatrixStruct* m = MatrixCopyEx(nan_m.get());
+  EXPECT_EQ(MatrixOrthoNormalize(&m, 1), 1);
+  EXPECT_EQ(MatrixIsOrtho(m), 1);  // rebuilt from what is left: the identity part
+  MatrixDispose(&m);
+}
