@@ -47,8 +47,13 @@ class DRAWBASE_API CZrwMap {
   CZrwMap& operator=(const CZrwMap&) = delete;
 
   // Virtual slots, in this order.
-  // Sets value to null, then to the key's value; 1 when found, else 0.
-  virtual int Lookup(uint32_t key, void*& value);
+  // Sets value to null, then to the key's value; 1 when found, else 0. Inline (a call on a
+  // map of known class needs no call at all) and exported.
+  DRAWBASE_API virtual int Lookup(uint32_t key, void*& value) {
+    Entry* e = FindEntry(key);
+    value = e ? e->value : nullptr;
+    return e != nullptr;
+  }
   // Replaces or adds; raises the max key; the key stops being free.
   virtual void SetAt(uint32_t key, void* value);
   // 1 when an entry was removed. The key is entered as free (see the notes above).
@@ -87,13 +92,30 @@ class DRAWBASE_API CZrwMap {
   struct Chunk;
   friend struct ZrwMapAccess;
 
- protected:
   // A bucket word holds the chain's head in its low 48 bits (0 for an empty bucket) and, in
   // its top 16 bits, a filter of the chain's keys: one bit per key, chosen by a hash of the
-  // key, so that most lookups of an absent key stop at the bucket.
+  // key that is independent of its bucket, so that most lookups of an absent key stop at the
+  // bucket word.
   static constexpr int kFilterShift = 48;
   static constexpr uintptr_t kHeadMask = (uintptr_t(1) << kFilterShift) - 1;
   static Entry* HeadOf(uintptr_t word) { return reinterpret_cast<Entry*>(word & kHeadMask); }
+  static uintptr_t FilterBit(uint32_t key) {
+    return uintptr_t(1) << (kFilterShift + ((key * 0x9E3779B1u) >> 28));
+  }
+  // a % d for 32-bit a and d, given m = ceil(2^64 / d): two multiplications, no division.
+  static uint32_t Fastmod(uint32_t a, uint64_t m, uint32_t d) {
+    __extension__ typedef unsigned __int128 Wide;
+    return static_cast<uint32_t>((static_cast<Wide>(m * a) * d) >> 64);
+  }
+
+ protected:
+  Entry* FindEntry(uint32_t key) const {
+    uintptr_t word = buckets_[Fastmod(key, fastmod_, size_)];
+    if (!(word & FilterBit(key))) return nullptr;  // empty bucket, or no key with this bit
+    for (Entry* e = HeadOf(word); e; e = e->next)
+      if (e->key == key) return e;
+    return nullptr;
+  }
 
   uint32_t size_;         // number of buckets
   uintptr_t* buckets_;    // chain heads with their key filters

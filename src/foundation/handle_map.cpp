@@ -47,20 +47,12 @@ constexpr size_t kChunkHeader = (sizeof(CZrwMap::Chunk) + alignof(Entry) - 1) & 
 // Nothing is ever linked into it; SetAt first replaces it by a real array.
 uintptr_t g_no_buckets[1] = {0};
 
-constexpr int kShift = 48;
-constexpr uintptr_t kMask = (uintptr_t(1) << kShift) - 1;
-
-// The filter bit of a key in its bucket word: the top 4 bits of a multiplicative hash, which
-// is independent of the bucket (key % prime size) that the key shares with its chain.
-inline uintptr_t FilterBit(uint32_t key) { return uintptr_t(1) << (kShift + ((key * 0x9E3779B1u) >> 28)); }
-inline Entry* Head(uintptr_t word) { return reinterpret_cast<Entry*>(word & kMask); }
-
+constexpr int kShift = CZrwMap::kFilterShift;
+constexpr uintptr_t kMask = CZrwMap::kHeadMask;
+inline uintptr_t FilterBit(uint32_t key) { return CZrwMap::FilterBit(key); }
+inline Entry* Head(uintptr_t word) { return CZrwMap::HeadOf(word); }
+inline uint32_t Fastmod(uint32_t a, uint64_t m, uint32_t d) { return CZrwMap::Fastmod(a, m, d); }
 inline uint64_t FastmodFor(uint32_t d) { return UINT64_C(0xFFFFFFFFFFFFFFFF) / d + 1; }
-// a % d for 32-bit a and d, given m = FastmodFor(d).
-inline uint32_t Fastmod(uint32_t a, uint64_t m, uint32_t d) {
-  uint64_t low = m * a;
-  return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * d) >> 64);
-}
 
 uint64_t MemoryLimitEntries() {
   long pages = sysconf(_SC_PHYS_PAGES);
@@ -75,13 +67,7 @@ uint64_t MemoryLimitEntries() {
 struct ZrwMapAccess {
   static uint32_t Bucket(const CZrwMap& m, uint32_t key) { return Fastmod(key, m.fastmod_, m.size_); }
 
-  static Entry* Find(const CZrwMap& m, uint32_t key) {
-    uintptr_t word = m.buckets_[Bucket(m, key)];
-    if (!(word & FilterBit(key))) return nullptr;  // empty bucket, or no key of this filter bit
-    for (Entry* e = Head(word); e; e = e->next)
-      if (e->key == key) return e;
-    return nullptr;
-  }
+  static Entry* Find(const CZrwMap& m, uint32_t key) { return m.FindEntry(key); }
 
   // A zeroed bucket array. Written here rather than left to calloc: fresh pages that are
   // first read as zero and then written fault twice, pages written once fault once.
@@ -314,15 +300,8 @@ CZrwMap::~CZrwMap() {
   }
 }
 
-int CZrwMap::Lookup(uint32_t key, void*& value) {
-  Entry* e = A::Find(*this, key);
-  if (!e) {
-    value = nullptr;
-    return 0;
-  }
-  value = e->value;
-  return 1;
-}
+// The inline members are exported as well, for hosts and plug-ins that look them up by name.
+[[gnu::used]] static int (CZrwMap::*const g_export_lookup)(uint32_t, void*&) = &CZrwMap::Lookup;
 
 void CZrwMap::SetAt(uint32_t key, void* value) {
   if (key == 0 && g_bZRDebugEnable) ZRDebugLine("CZrwMap", __LINE__, "Key should not be zero ");
@@ -484,7 +463,6 @@ void CZrwMap::AdvanceFrom(uint64_t bucket) {
   iter_entry_ = nullptr;
 }
 
-// The inline iteration step is exported as well, for hosts that look it up by name.
 [[gnu::used]] static void (CZrwMap::*const g_export_next_assoc)(uint32_t&, void*&) = &CZrwMap::GetNextAssoc;
 
 uint32_t CZrwMap::GetCount() const { return count_; }
