@@ -110,6 +110,9 @@ GraphicStruct* NewGraphic(void* app, uint32_t regen_method, int type, const Grap
 // Disposes a live graphic and its subtree (GraphicDispose without the handle).
 void DisposeGraphic(GraphicStruct* g);
 
+// The process's shared scratch graphic (null while no application exists).
+GraphicStruct* ScratchGraphic();
+
 // Vertex records: a new one from the pool (null on failure), and the release of a record with
 // its wrapper, taking it out of the vertex map that holds it.
 VertexStruct* NewVertexRecord(double x, double y, double z);
