@@ -189,6 +189,8 @@ DRAWBASE_API int prGraphicSetFlags(HGRAPHIC graphic, uint32_t flags) {
   bool was_normal = IsNormal(graphic);
   if (linked) CountNormalChange(graphic, -1 * was_normal);
   graphic->flags = flags & ~(DB_GRF_NORMAL | DB_GRF_SELECTED | DB_GRF_OFF);
+  // A child linked in its parent's ring cannot become a root: its parent link is a graphic.
+  if (linked) graphic->flags &= ~DB_GRF_ROOT;
   if (flags & DB_GRF_NORMAL)
     graphic->flags |= DB_GRF_NORMAL;
   else

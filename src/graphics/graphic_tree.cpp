@@ -337,6 +337,10 @@ DRAWBASE_API int GraphicAttach(HGRAPHIC graphic, void* owner) {
 
 DRAWBASE_API int GraphicSetParent(HGRAPHIC graphic, void* parent) {
   if (!IsLive(graphic)) return 0;
+  if (!Has(graphic, DB_GRF_ROOT) && graphic->next && parent != graphic->parent) {
+    DB_TRACE("GraphicSetParent: refused, the graphic is linked in another parent's ring");
+    return 0;
+  }
   if (!Has(graphic, DB_GRF_ROOT) && parent) {
     // A graphic parent must be a graphic and may not close a cycle.
     if (!IsLive(parent) || IsSelfOrAncestor(graphic, static_cast<GraphicStruct*>(parent))) {

@@ -248,6 +248,10 @@ TEST(GraphicTree, BadInputIsRefused) {
   EXPECT_EQ(GraphicAdd(c, a), nullptr);
   EXPECT_EQ(GraphicSetParent(a, c), 0);
   EXPECT_EQ(GraphicSetParent(a, a), 0);
+  EXPECT_EQ(GraphicSetParent(c, other), 0);  // c is linked in b's ring
+  prGraphicSetFlags(c, prGraphicGetFlags(c) | DB_GRF_ROOT);
+  EXPECT_EQ(prGraphicGetFlags(c) & DB_GRF_ROOT, 0u);  // a linked child stays a child
+  EXPECT_EQ(GraphicGetParent(c), b);
   // A child that already has an owner.
   EXPECT_EQ(GraphicAdd(other, c), nullptr);
   int owner = 0;
