@@ -261,6 +261,8 @@ TEST(VertexRing, IdentifiersWithoutDrawing) {
   HGRAPHIC h = NewLine();
   EXPECT_EQ(VertexGetID(GraphicVertexAddEx(h, src, 0, 1)), 0u);
   EXPECT_EQ(h->flags & DB_GRF_VERTEX_IDS, 0u);
+  // An inserted vertex is a copy without identifier.
+  EXPECT_EQ(VertexGetID(GraphicVertexInsert(g, nullptr, src)), 0u);
   // An owned vertex of a graphic outside a drawing only changes its field.
   EXPECT_EQ(VertexSetID(second, 7), 1);
   EXPECT_EQ(VertexGetID(second), 7u);
