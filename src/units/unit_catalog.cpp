@@ -1,6 +1,5 @@
 #include "units/unit_catalog.h"
 
-#include <atomic>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -101,8 +100,6 @@ class DefaultSource final : public UnitSource {
   bool punct_[256] = {};
 };
 
-std::atomic<const UnitSource*> g_source{nullptr};
-
 }  // namespace
 
 std::span<const UnitDefault> DefaultUnits() { return kDefaults; }
@@ -131,13 +128,6 @@ bool ParseUnitData(std::string_view data, UnitInfo* info) {
 const UnitSource& DefaultUnitSource() {
   static const DefaultSource source;
   return source;
-}
-
-void InstallUnitSource(const UnitSource* source) { g_source.store(source); }
-
-const UnitSource& CurrentUnitSource() {
-  const UnitSource* s = g_source.load();
-  return s ? *s : DefaultUnitSource();
 }
 
 const char* UnitTokenEnd(const char* p, bool stopAtDigit) {

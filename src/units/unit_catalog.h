@@ -7,6 +7,9 @@
 #include <span>
 #include <string_view>
 
+#include <drawbase/table.h>
+#include <drawbase/types.h>
+
 namespace drawbase::units {
 
 struct UnitInfo {
@@ -36,10 +39,15 @@ class UnitSource {
 
 // The built-in defaults.
 const UnitSource& DefaultUnitSource();
-// Installs `source` (null: the defaults again). The source must outlive its installation.
-void InstallUnitSource(const UnitSource* source);
-// The source in use.
-const UnitSource& CurrentUnitSource();
+// The unit table of the current application (the built-in units without one).
+const UnitSource& ApplicationUnitSource();
+// The source in use: the application's.
+inline const UnitSource& CurrentUnitSource() { return ApplicationUnitSource(); }
+// The unit table of `app` (null: the current application), filled with the built-in units when
+// it is empty; null without an application.
+HTABLE AppUnitTable(AppStruct* app);
+// Looks a unit name up in the unit table of `app` (null: the current application).
+bool LookupUnitName(AppStruct* app, std::string_view name, UnitInfo* info);
 
 // Exact values that make a token a foot or an inch mark.
 constexpr double kFootMm = 304.8;

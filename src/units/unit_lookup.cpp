@@ -11,12 +11,12 @@ using namespace drawbase::units;
 
 namespace {
 
-bool LookupToken(const char* text, UnitInfo* info) {
+bool LookupToken(AppStruct* app, const char* text, UnitInfo* info) {
   if (!text) return false;
   const char* p = SkipSpace(text);
   const char* end = UnitTokenEnd(p, false);
   if (end == p || end - p > 31) return false;
-  return CurrentUnitSource().Lookup(std::string_view(p, static_cast<std::size_t>(end - p)), info);
+  return LookupUnitName(app, std::string_view(p, static_cast<std::size_t>(end - p)), info);
 }
 
 }  // namespace
@@ -24,10 +24,9 @@ bool LookupToken(const char* text, UnitInfo* info) {
 extern "C" DRAWBASE_API int AppGetLUnitValue(AppStruct* app, const char* text,
                                              const char* fallbackName, double* mmOut,
                                              uint16_t* systemOut) {
-  (void)app;  // the unit table in use is the current application's (or the built-in one)
   UnitInfo info;
-  bool found = LookupToken(text, &info);
-  if (!found) found = LookupToken(fallbackName, &info);
+  bool found = LookupToken(app, text, &info);
+  if (!found) found = LookupToken(app, fallbackName, &info);
   if (!found) {
     DB_TRACE("unit \"%.31s\" (fallback \"%.31s\") not found", text ? text : "",
              fallbackName ? fallbackName : "");
