@@ -63,4 +63,9 @@ std::string UnitNameOf(HTABLE table, uint32_t unitVar, std::size_t maxBytes);
 // Millimetres per unit of a unit variable's unit; false (and 1.0) when unknown.
 bool UnitVarMm(HTABLE table, uint32_t unitVar, double* mm);
 
+// UnitsNumericToTextEx in linear system `system` (0: the table's).
+int NumericToText(HTABLE table, uint32_t sourceUnitVar, uint32_t targetUnitVar, double value,
+                  char* buf, int len, const char* unitName, int appendUnit, int precision,
+                  uint16_t system);
+
 }  // namespace drawbase::units

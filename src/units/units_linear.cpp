@@ -28,18 +28,18 @@ bool NameMm(const char* name, const char* fallback, double* mm) {
 
 }  // namespace
 
-extern "C" {
+namespace drawbase::units {
 
-DRAWBASE_API int UnitsNumericToTextEx(HTABLE table, uint32_t sourceUnitVar, uint32_t targetUnitVar,
-                                      double value, char* buf, int len, const char* unitName,
-                                      int appendUnit, int precision) {
+int NumericToText(HTABLE table, uint32_t sourceUnitVar, uint32_t targetUnitVar, double value,
+                  char* buf, int len, const char* unitName, int appendUnit, int precision,
+                  uint16_t system) {
   if (!buf || len < 1) return 0;
   buf[0] = 0;
   if (!table) {
     DB_TRACE("length to text without a defaults table");
     return 0;
   }
-  uint16_t system = UnitsGetLinearSystem(table);
+  if (system == 0) system = UnitsGetLinearSystem(table);
   const uint32_t space_var = SpaceUnitVar(table);
   if (targetUnitVar != space_var &&
       !(GetIntVar(table, kVarGDSpace, 0) == 1 && targetUnitVar == kVarLUName)) {
@@ -85,6 +85,17 @@ DRAWBASE_API int UnitsNumericToTextEx(HTABLE table, uint32_t sourceUnitVar, uint
     n += static_cast<int>(name.size()) + 1;
   }
   return n;
+}
+
+}  // namespace drawbase::units
+
+extern "C" {
+
+DRAWBASE_API int UnitsNumericToTextEx(HTABLE table, uint32_t sourceUnitVar, uint32_t targetUnitVar,
+                                      double value, char* buf, int len, const char* unitName,
+                                      int appendUnit, int precision) {
+  return NumericToText(table, sourceUnitVar, targetUnitVar, value, buf, len, unitName, appendUnit,
+                       precision, 0);
 }
 
 DRAWBASE_API int UnitsTextToNumericEx(HTABLE table, uint32_t defaultUnitVar, int resultUnitVar,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -165,6 +166,16 @@ TEST(LinearUnitToText, BadInput) {
   EXPECT_GT(n, 290);
   EXPECT_EQ(big[n - 1], '"');
   EXPECT_EQ(LinearUnitToText(std::numeric_limits<double>::max(), 5, buf, sizeof buf, 4), 15);
+  // Any precision is taken: below 0 as 0, above the most digits a double holds as that.
+  char wide[128];
+  for (uint16_t system : {1, 2, 3, 4, 5, 6}) {
+    EXPECT_GT(LinearUnitToText(-1234.5678, system, wide, sizeof wide, INT_MAX), 0) << system;
+    EXPECT_GT(LinearUnitToText(-1234.5678, system, wide, sizeof wide, INT_MIN), 0) << system;
+  }
+  for (uint16_t system : {0, 1, 2, 3, 4}) {
+    EXPECT_GT(AngularUnitToText(-1234.5678, system, 0, wide, sizeof wide, INT_MAX), 0) << system;
+    EXPECT_GT(AngularUnitToText(-1234.5678, system, 1, wide, sizeof wide, INT_MIN), 0) << system;
+  }
 }
 
 TEST(AngularUnitToText, EveryForm) {
