@@ -175,6 +175,57 @@ DRAWBASE_API int UnitsSetAngularUnit(HTABLE table, const char* name);
 DRAWBASE_API int UnitsMakeScaleString(HTABLE table, double scale, char* buf, int len);
 DRAWBASE_API double UnitsGetScaleValue(HTABLE table, const char* text);
 
+/* Reads the scale system `entryId` of the application's "ScaleSystem_Table": its two numbers
+ * and two texts (each text at most DB_SCALE_SYSTEM_TEXT_MAX bytes with the terminator), and
+ * returns its table of scales (null when unknown). A fresh install has a metric and an
+ * imperial system. */
+#define DB_SCALE_SYSTEM_TEXT_MAX 64
+DRAWBASE_API HTABLE AppGetScaleSystem(AppStruct* app, uint32_t entryId, uint16_t* number1,
+                                      uint16_t* number2, char* text1, char* text2);
+
+/* ---- lengths and angles of a drawing -----------------------------------------------------
+ * The drawing's defaults table (or a print space's) gives the units. HUGE_VAL is the
+ * indeterminate value: it reads "Indeterminate", and that text reads back as HUGE_VAL with the
+ * result 0. `printSpace` 0xFFFFFFFF is the active space, 0 model space; `kind` 1 length, 2 length
+ * in the second paper unit, 3 area, 4 volume. Text functions return 1 or 0 and always
+ * terminate the buffer. */
+DRAWBASE_API uint32_t DrawingGetCoordSpaceUnit(DrawingStruct* drawing, int second);
+DRAWBASE_API int DrawingStdNumericToText(DrawingStruct* drawing, double value, char* buf, int len,
+                                         int secondPaper);
+DRAWBASE_API int DrawingStdNumericToTextEx(DrawingStruct* drawing, double value, char* buf, int len,
+                                           uint16_t sourceIsPaper, uint16_t targetUnitVar);
+DRAWBASE_API int DrawingStdNumericToTextEx2(DrawingStruct* drawing, double value, char* buf, int len,
+                                            int secondPaper, HTABLE table);
+DRAWBASE_API int DrawingStdNumericToTextEx3(DrawingStruct* drawing, double value, char* buf, int len,
+                                            uint16_t sourceIsPaper, uint16_t targetUnitVar,
+                                            HTABLE table);
+DRAWBASE_API int DrawingStdNumericToTextAdv(DrawingStruct* drawing, uint32_t printSpace, double value,
+                                            char* buf, int len, int kind);
+DRAWBASE_API int DrawingStdTextToNumeric(DrawingStruct* drawing, const char* text, double* out,
+                                         int secondPaper);
+DRAWBASE_API int DrawingStdTextToNumericEx(DrawingStruct* drawing, const char* text, double* out,
+                                           uint16_t reserved, uint16_t unitVar);
+DRAWBASE_API int DrawingStdTextToNumericEx2(DrawingStruct* drawing, const char* text, double* out,
+                                            int secondPaper, HTABLE table);
+DRAWBASE_API int DrawingStdTextToNumericEx3(DrawingStruct* drawing, const char* text, double* out,
+                                            uint16_t reserved, uint16_t unitVar, HTABLE table);
+/* `resultSpace` 0xFFFFFFFF: the active space's unit; 0 model units; other: paper units. */
+DRAWBASE_API int DrawingStdTextToNumericAdv(DrawingStruct* drawing, uint32_t printSpace,
+                                            const char* text, double* out, int kind,
+                                            uint32_t resultSpace);
+DRAWBASE_API int DrawingStdAngleToText(DrawingStruct* drawing, double radians, char* buf, int len,
+                                       int relative, int normalize);
+DRAWBASE_API int DrawingStdAngleToTextAdv(DrawingStruct* drawing, uint32_t printSpace, double radians,
+                                          char* buf, int len, int relative, int normalize);
+DRAWBASE_API int DrawingStdTextToAngle(DrawingStruct* drawing, const char* text, double* out,
+                                       int relative);
+DRAWBASE_API int DrawingStdTextToAngleAdv(DrawingStruct* drawing, uint32_t printSpace,
+                                          const char* text, double* out, int relative);
+DRAWBASE_API int DrawingMakeScaleString(DrawingStruct* drawing, double scale, char* buf, int len);
+DRAWBASE_API double DrawingGetScaleValue(DrawingStruct* drawing, const char* text);
+/* Millimetres per unit of the drawing's unit, divided by 25.4. */
+DRAWBASE_API double DrawingGetUnitsToInternalZoomFactor(DrawingStruct* drawing);
+
 DRAWBASE_END_C
 
 #ifdef __cplusplus

@@ -13,9 +13,6 @@
 
 using namespace drawbase::units;
 
-// Declared here until the application family exports it; null while it does not.
-extern "C" DRAWBASE_API HTABLE AppGetLUnits(AppStruct* app) __attribute__((weak));
-
 namespace drawbase::units {
 
 namespace {
@@ -39,10 +36,12 @@ void Seed(HTABLE table) {
 }  // namespace
 
 HTABLE AppUnitTable(AppStruct* app) {
-  if (!AppGetLUnits) return nullptr;
   if (!app) app = AppGetCurrentApp();
   HTABLE table = app ? AppGetLUnits(app) : nullptr;
-  if (table && TableCount(table) == 0) Seed(table);
+  if (table && TableCount(table) == 0) {
+    Seed(table);
+    SeedScaleSystems(app);
+  }
   return table;
 }
 

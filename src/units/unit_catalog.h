@@ -46,6 +46,8 @@ inline const UnitSource& CurrentUnitSource() { return ApplicationUnitSource(); }
 // The unit table of `app` (null: the current application), filled with the built-in units when
 // it is empty; null without an application.
 HTABLE AppUnitTable(AppStruct* app);
+// Gives an application whose profile has no scale systems a metric and an imperial one.
+void SeedScaleSystems(AppStruct* app);
 // Looks a unit name up in the unit table of `app` (null: the current application).
 bool LookupUnitName(AppStruct* app, std::string_view name, UnitInfo* info);
 
