@@ -155,7 +155,8 @@ DRAWBASE_API int MatrixTranslateFromCS(MatrixStruct** m, const MatrixStruct* cs)
  * lengths squared within 0.1 of 1, column dot products at most 0.9) is rebuilt from rows 0 and
  * 1 (row 2 = row 0 x row 1, row 0 = row 1 x row 2, all unit length), so a reflection becomes
  * a rotation; any other part is replaced by the plane system of rows 0 and 1
- * (MatrixPlaneFrom). A null *m is left null. Returns 1, or 0 for a null m. */
+ * (MatrixPlaneFrom), or by the identity part when those span no plane. The record is changed
+ * in place (the handle stays valid); a null *m is left null. Returns 1, or 0 for a null m. */
 DRAWBASE_API int MatrixOrthoNormalize(MatrixStruct** m, int force);
 /* Decomposes m: *translation = image of the origin, *scale = lengths of the images of the unit
  * axes, *rotation = the basis of their directions (MatrixBasisFm). An existing *rotation is

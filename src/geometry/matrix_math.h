@@ -107,10 +107,19 @@ inline bool IsDegenerate(double det, double l0, double l1, double l2) {
   return !std::isfinite(det) || !std::isfinite(bound) || std::fabs(det) <= 1e-12 * bound;
 }
 
+// True when all 16 elements are finite; two at a time, without a branch per element.
 inline bool AllFinite(const double* m) {
-  for (int i = 0; i < 16; ++i)
-    if (!std::isfinite(m[i])) return false;
-  return true;
+  typedef double v2 __attribute__((vector_size(16)));
+  typedef long long m2 __attribute__((vector_size(16)));
+  const m2 magnitude = {0x7FFFFFFFFFFFFFFFll, 0x7FFFFFFFFFFFFFFFll};
+  const v2 largest = {1.7976931348623157e308, 1.7976931348623157e308};
+  m2 all = {-1, -1};
+  for (int k = 0; k < 8; ++k) {
+    v2 x;
+    std::memcpy(&x, m + 2 * k, sizeof x);
+    all &= (v2)((m2)x & magnitude) <= largest;  // false for infinities and NaN
+  }
+  return (all[0] & all[1]) != 0;
 }
 
 // General affine inverse: the 3x3 part by cofactors over the determinant, translation
@@ -126,11 +135,12 @@ inline bool InvertAffine(const double* m, double* out) {
                   c0.y * inv, c1.y * inv, c2.y * inv, 0,  //
                   c0.z * inv, c1.z * inv, c2.z * inv, 0,  //
                   -Dot(t, c0) * inv, -Dot(t, c1) * inv, -Dot(t, c2) * inv, 1};
-  // Fast acceptance without square roots or branches per element; anything doubtful (including
-  // overflow or underflow in the squared test) is decided by the exact tests below.
-  bool ok = det * det > 1e-24 * (LengthSq(r0) * LengthSq(r1) * LengthSq(r2));
-  for (int i = 0; i < 16; ++i) ok &= std::fabs(r[i]) <= 1.7976931348623157e308;
-  if (!ok && (IsDegenerate(det, Length(r0), Length(r1), Length(r2)) || !AllFinite(r))) return false;
+  if (!AllFinite(r)) return false;
+  // Fast acceptance without square roots; a doubtful case (including overflow or underflow in
+  // the squared test) is decided by the test with lengths.
+  if (!(det * det > 1e-24 * (LengthSq(r0) * LengthSq(r1) * LengthSq(r2))) &&
+      IsDegenerate(det, Length(r0), Length(r1), Length(r2)))
+    return false;
   std::memcpy(out, r, sizeof r);
   return true;
 }
