@@ -295,7 +295,7 @@ CZrwMap::~CZrwMap() {
   A::ReleaseChunks(*this);
   A::FreeBuckets(*this);
   if (free_keys_) {
-    free_keys_->~CZrwMap();
+    free_keys_->CZrwMap::~CZrwMap();
     Free(free_keys_);
   }
 }

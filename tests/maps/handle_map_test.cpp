@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kRows[20] = {127,     257,     521,     1049,     2099,     4201,    8419,
-                                16843,   33703,   67409,   134837,   269683,   539389,  1078787,
-                                2157587, 4315183, 8630387, 17260781, 34521589, 69043189};
-
 void* V(uintptr_t v) { return reinterpret_cast<void*>(v); }
 
 std::vector<std::pair<uint32_t, void*>> Walk(CZrwMap& m) {
