@@ -83,7 +83,8 @@ void LoadMeasureSection(HTABLE table, const char* section) {
 }
 
 HTABLE MakeTable(Measure m) {
-  HTABLE t = TableNewEx(SectionOf(m), 32, 0x0002, AppGetCurrentApp(), 2, 2, 1);
+  // Owned by no application: the tables are made again when the current application changes.
+  HTABLE t = TableNewEx(SectionOf(m), 32, 0x0002, nullptr, 2, 2, 1);
   if (!t) return nullptr;
   LoadMeasureSection(t, SectionOf(m));
   if (TableCount(t) == 0) {
@@ -141,12 +142,6 @@ bool MeasureLinearName(Measure measure, const std::string& text, std::string* li
     return true;
   }
   return false;
-}
-
-void DisposeMeasureTables() {
-  State& s = S();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  DisposeLocked(s);
 }
 
 }  // namespace drawbase::units

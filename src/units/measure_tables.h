@@ -17,7 +17,5 @@ HTABLE MeasureTable(Measure measure);
 bool MeasureUnitText(Measure measure, const std::string& linearName, std::string* text);
 // The linear unit whose area or volume unit text is exactly `text` (first in table order).
 bool MeasureLinearName(Measure measure, const std::string& text, std::string* linearName);
-// Disposes the tables (the application that owned them is gone).
-void DisposeMeasureTables();
 
 }  // namespace drawbase::units
