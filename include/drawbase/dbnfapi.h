@@ -311,7 +311,8 @@ class DRAWBASE_API NotifyRecordScope {
   BOOL freeze_ = 0;
 };
 
-/* Sends a notification from the calling statement: NOTIFY(priority, code, mode, count, ...). */
+/* Sends a notification naming the calling statement for the trace:
+ * DBNF_NOTIFY(priority, code, mode, count, param1, ...). */
 #define DBNF_NOTIFY(priority, code, mode, ...) \
   NotifyEngineNotify((priority), __FILE__, __LINE__, (code), (mode), __VA_ARGS__)
 
