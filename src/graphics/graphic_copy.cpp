@@ -4,17 +4,16 @@
 #include "graphics/peers.h"
 
 #include <drawbase/foundation.h>
+#include <drawbase/matrix.h>
 
-#include "platform/record_pool.h"
 #include "platform/trace.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
-using drawbase::platform::Pool;
-using drawbase::platform::PoolKind;
 
 namespace drawbase::graphics {
 namespace {
@@ -38,7 +37,7 @@ void Widen(double* box, double x, double y, double z) {
 
 void Map(const MatrixStruct* m, double& x, double& y, double& z) {
   if (!m) return;
-  const double* e = reinterpret_cast<const double*>(m);
+  const double* e = m->m;
   double px = x * e[0] + y * e[4] + z * e[8] + e[12];
   double py = x * e[1] + y * e[5] + z * e[9] + e[13];
   double pz = x * e[2] + y * e[6] + z * e[10] + e[14];
@@ -95,12 +94,6 @@ ExtentsStruct* CopyOut(const double* box, ExtentsStruct* out, const MatrixStruct
   return out;
 }
 
-MatrixStruct* CopyMatrix(const MatrixStruct* m) {
-  auto* copy = static_cast<MatrixStruct*>(Pool(PoolKind::Matrix).Alloc());
-  if (copy) std::memcpy(copy, m, platform::kPoolBlockSize[int(PoolKind::Matrix)]);
-  return copy;
-}
-
 bool CopyCustomProperties(GraphicStruct* to, const GraphicStruct* from) {
   if (!from->custom_properties) return true;
   std::size_t size = DBAPIMemSize(from->custom_properties);
@@ -136,7 +129,7 @@ GraphicStruct* Copy(GraphicStruct* src, const MatrixStruct* matrix, void* extra,
     copy->flags &= ~(0x40000000u | DB_GRF_VERTEX_IDS);
   }
   SetExtentsDirty(copy);
-  if (src->matrix) ok = (copy->matrix = CopyMatrix(src->matrix)) != nullptr;
+  if (src->matrix) ok = (copy->matrix = MatrixCopyEx(src->matrix)) != nullptr;
   if (ok && !(mode & 0x20)) ok = CopyCustomProperties(copy, src);
   if (ok && src->reference_point) {
     copy->reference_point = VertexCopy(src->reference_point, matrix);

@@ -7,9 +7,9 @@
 
 #include <drawbase/dbnfapi.h>
 #include <drawbase/foundation.h>
+#include <drawbase/matrix.h>
 
 #include "notify/graphic_hooks.h"
-#include "platform/record_pool.h"
 #include "platform/trace.h"
 
 #include <cstring>
@@ -48,9 +48,9 @@ void SetMatrix(GraphicStruct* g, const double* m16) {
     if (g->matrix) ReleaseMatrix(g->matrix);
     g->matrix = nullptr;
   } else {
-    if (!g->matrix) g->matrix = static_cast<MatrixStruct*>(platform::Pool(platform::PoolKind::Matrix).Alloc());
+    if (!g->matrix) g->matrix = MatrixNewEx();
     if (!g->matrix) return;
-    std::memcpy(g->matrix, m16, 16 * sizeof(double));
+    std::memcpy(g->matrix->m, m16, sizeof(g->matrix->m));
   }
   g->flags |= DB_GRF_DIRTY;
   MarkExtentsDirtyUpwards(g);

@@ -6,8 +6,10 @@
 #include "graphics/drawing_link.h"
 #include "graphics/graphic_internal.h"
 
+#include <drawbase/app.h>
+#include <drawbase/matrix.h>
+
 #include "app/records.h"
-#include "platform/record_pool.h"
 
 #include <unordered_set>
 #include <vector>
@@ -18,12 +20,10 @@ __attribute__((weak)) int32_t RegenMethodOnDisposeGraphic(HAPP app, uint32_t id,
 __attribute__((weak)) int32_t RegenMethodRequestEx(HAPP app, uint32_t id, HGRAPHIC graphic,
                                                    uint32_t request, void* data);
 __attribute__((weak)) int32_t RegenMethodRegen(HAPP app, uint32_t id, HGRAPHIC graphic);
-__attribute__((weak)) HAPP AppGetCurrentApp(void);
 __attribute__((weak)) int LayersGetInvisibleOrFrozen(HGRAPHIC graphic);
 __attribute__((weak)) int LayersGetInvisibleOrFrozenOrReadOnly(HGRAPHIC graphic);
 __attribute__((weak)) int LayerIsVisibleInViewport(uint32_t layer, ViewportStruct* viewport);
 __attribute__((weak)) HGRAPHIC InsertGetBlockGraphic(HGRAPHIC insert);
-__attribute__((weak)) void MatrixDispose(MatrixStruct** matrix);
 __attribute__((weak)) int ArcUpdate(HGRAPHIC graphic, int regenerate);
 __attribute__((weak)) int TextUpdate(HGRAPHIC graphic);
 __attribute__((weak)) int ViewportGraphicUpdate(HGRAPHIC graphic);
@@ -45,7 +45,7 @@ HAPP AppOf(void* owner) {
       if (DrawingStruct* d = DrawingOf(static_cast<GraphicStruct*>(owner))) return AppOfDrawing(d);
     }
   }
-  return AppGetCurrentApp ? AppGetCurrentApp() : nullptr;
+  return AppGetCurrentApp();
 }
 
 }  // namespace
@@ -112,12 +112,7 @@ bool LayerInViewport(GraphicStruct* g, ViewportStruct* viewport) {
   return LayerIsVisibleInViewport(static_cast<uint32_t>(g->layer), viewport) != 0;
 }
 
-void ReleaseMatrix(MatrixStruct* m) {
-  if (MatrixDispose)
-    MatrixDispose(&m);
-  else
-    platform::Pool(platform::PoolKind::Matrix).Free(m);
-}
+void ReleaseMatrix(MatrixStruct* m) { MatrixDispose(&m); }
 
 bool InsertWouldContainItself(GraphicStruct* parent, GraphicStruct* insert) {
   if (!InsertGetBlockGraphic) return false;

@@ -4,6 +4,7 @@
 #include "graphics/graphic_internal.h"
 
 #include <drawbase/foundation.h>
+#include <drawbase/matrix.h>
 
 #include "platform/record_pool.h"
 #include "platform/trace.h"
@@ -37,7 +38,7 @@ void ReleaseVertexRecord(VertexStruct* v) {
 namespace {
 
 // p' = p * M with M 16 doubles row by row (rows 0-2 the axes' images, row 3 the translation).
-const double* Elements(const MatrixStruct* m) { return reinterpret_cast<const double*>(m); }
+const double* Elements(const MatrixStruct* m) { return m->m; }
 
 void Apply(const double* m, double x, double y, double z, bool translate, double out[3]) {
   out[0] = x * m[0] + y * m[4] + z * m[8];

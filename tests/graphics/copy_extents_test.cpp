@@ -1,6 +1,7 @@
 // Deep copies and extents.
 #include <drawbase/extents.h>
 #include <drawbase/graphic.h>
+#include <drawbase/matrix.h>
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,12 @@ TEST(GraphicCopy, DeepCopyWithMatrixAndModes) {
   EXPECT_EQ(GraphicGetID(GraphicFirst(same, &pos, 0, DB_GRF_MASK_ALL)), 33u);
   HGRAPHIC bare = GraphicCopyEx(group, nullptr, nullptr, 0x10);
   EXPECT_EQ(bare->first_child, nullptr);
+  a->matrix = MatrixOffsetEx(nullptr, GraphicVertexAt(a, 1));  // owned by a, disposed with it
   HGRAPHIC no_vertices = GraphicCopyEx(a, nullptr, nullptr, 0);
   EXPECT_EQ(GraphicVertexCount(no_vertices, 0, DB_VRT_MASK_ALL), 0u);
+  ASSERT_NE(GraphicGetMatrix(no_vertices), nullptr);
+  EXPECT_NE(GraphicGetMatrix(no_vertices), a->matrix);  // its own copy
+  EXPECT_EQ(GraphicGetMatrix(no_vertices)->m[12], 1);
   for (HGRAPHIC* g : {&group, &copy, &same, &bare, &no_vertices}) GraphicDispose(g);
   EXPECT_EQ(GraphicCopyEx(nullptr, nullptr, nullptr, 0), nullptr);
 }
