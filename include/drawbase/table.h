@@ -181,11 +181,13 @@ DRAWBASE_API DB_UINT_PTR TableEntryGetWrapper(HTABLE table, DWORD id);
 DRAWBASE_API void TableEntrySetWrapper(HTABLE table, DWORD id, DB_UINT_PTR wrapper);
 
 /* ---- variables --------------------------------------------------------------------------- */
-/* Values are text. Getters return 1 (string getters: the length) when the variable exists and
- * reads as the asked kind, else 0 (string getters: -1 when the value is wide and
- * `wideAllowed` is 0). On a table without DB_TABLE_VARIABLES the ID of the Int and Numeric
- * getters is a string-resource ID naming the entry. Vertices are "x,y[,z]"; only x, y, z of
- * the vertex record are read and written. */
+/* Values are text. Getters return 1 when the variable exists and reads as the asked kind, else
+ * 0 with the output untouched. String getters return the length, or -1 with an empty buffer
+ * when the variable does not exist, or holds wide text and `wideAllowed` is 0. On a table
+ * without DB_TABLE_VARIABLES the ID of the Int and Numeric getters is a string-resource ID
+ * whose text names the entry. Numbers are written in the shortest form that reads back
+ * exactly; vertices are "x,y[,z]" (a component of +-HUGE_VAL does not read); only x, y, z
+ * of the vertex record are read and written. */
 DRAWBASE_API int TableGetIntVar(HTABLE table, DWORD id, LONG* value);
 DRAWBASE_API int TableGetNumericVar(HTABLE table, DWORD id, double* value);
 DRAWBASE_API int TableGetVertexVar(HTABLE table, DWORD id, VertexStruct* value);

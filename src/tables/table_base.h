@@ -100,8 +100,9 @@ class CTableBase {
   virtual DWORD AddWideText(std::string_view name, const WCHAR* text) = 0;
   virtual DWORD RenameTo(DWORD id, std::string_view name) = 0;
   virtual DWORD RenameToW(DWORD id, std::u16string_view name) = 0;
-  virtual DWORD FindFirst(DWORD* cursor, std::string_view name) = 0;
-  virtual DWORD FindNext(DWORD* cursor, std::string_view name) = 0;
+  // Narrow lookups take terminated names so that a narrow table looks up without copying.
+  virtual DWORD FindFirst(DWORD* cursor, const char* name) = 0;
+  virtual DWORD FindNext(DWORD* cursor, const char* name) = 0;
   virtual DWORD FindFirstW(DWORD* cursor, std::u16string_view name) = 0;
   // The entry's name as UTF-16 / UTF-8; empty for a free ID.
   virtual std::u16string NameW(DWORD id) = 0;
@@ -197,8 +198,8 @@ class CTableGen : public CTableBase {
   DWORD AddWideText(std::string_view name, const WCHAR* text) override;
   DWORD RenameTo(DWORD id, std::string_view name) override;
   DWORD RenameToW(DWORD id, std::u16string_view name) override;
-  DWORD FindFirst(DWORD* cursor, std::string_view name) override;
-  DWORD FindNext(DWORD* cursor, std::string_view name) override;
+  DWORD FindFirst(DWORD* cursor, const char* name) override;
+  DWORD FindNext(DWORD* cursor, const char* name) override;
   DWORD FindFirstW(DWORD* cursor, std::u16string_view name) override;
   std::u16string NameW(DWORD id) override;
   std::string NameA(DWORD id) override;
@@ -253,8 +254,8 @@ class CTableV2 : public drawbase::tables::CTableGen<char> {
   DWORD AddNamed(std::string_view name, void* data, DWORD size) override;
   DWORD AddWideText(std::string_view name, const WCHAR* text) override;
   DWORD RenameTo(DWORD id, std::string_view name) override;
-  DWORD FindFirst(DWORD* cursor, std::string_view name) override;
-  DWORD FindNext(DWORD* cursor, std::string_view name) override;
+  DWORD FindFirst(DWORD* cursor, const char* name) override;
+  DWORD FindNext(DWORD* cursor, const char* name) override;
 };
 
 // Wide-name tables.
@@ -281,7 +282,7 @@ class CTableV3 : public drawbase::tables::CTableGen<char16_t> {
   DWORD AddWideText(std::string_view name, const WCHAR* text) override;
   DWORD RenameToW(DWORD id, std::u16string_view name) override;
   DWORD FindFirstW(DWORD* cursor, std::u16string_view name) override;
-  DWORD FindNext(DWORD* cursor, std::string_view name) override;
+  DWORD FindNext(DWORD* cursor, const char* name) override;
 
   // Unused by the framework; kept for tables that need a second name and a word.
   std::u16string second_name;

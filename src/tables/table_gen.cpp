@@ -380,16 +380,16 @@ DWORD CTableGen<Char>::RenameToW(DWORD id, std::u16string_view name) {
   return RenameTo(id, Utf16ToUtf8(name));
 }
 template <typename Char>
-DWORD CTableGen<Char>::FindFirst(DWORD* cursor, std::string_view name) {
+DWORD CTableGen<Char>::FindFirst(DWORD* cursor, const char* name) {
   return FindFirstW(cursor, Utf8ToUtf16(name));
 }
 template <typename Char>
-DWORD CTableGen<Char>::FindNext(DWORD* cursor, std::string_view name) {
+DWORD CTableGen<Char>::FindNext(DWORD* cursor, const char* name) {
   return GetIDNext(FromUtf8(name), cursor);
 }
 template <typename Char>
 DWORD CTableGen<Char>::FindFirstW(DWORD* cursor, std::u16string_view name) {
-  return FindFirst(cursor, Utf16ToUtf8(name));
+  return FindFirst(cursor, Utf16ToUtf8(name).c_str());
 }
 template <typename Char>
 std::u16string CTableGen<Char>::NameW(DWORD id) {
@@ -475,12 +475,8 @@ DWORD CTableV2::AddWideText(std::string_view name, const WCHAR* text) {
   return EntryNewW(std::string(name).c_str(), text);
 }
 DWORD CTableV2::RenameTo(DWORD id, std::string_view name) { return EntrySetName(id, std::string(name).c_str()); }
-DWORD CTableV2::FindFirst(DWORD* cursor, std::string_view name) {
-  return EntryGetIDFirst(std::string(name).c_str(), cursor);
-}
-DWORD CTableV2::FindNext(DWORD* cursor, std::string_view name) {
-  return EntryGetIDNext(std::string(name).c_str(), cursor);
-}
+DWORD CTableV2::FindFirst(DWORD* cursor, const char* name) { return EntryGetIDFirst(name, cursor); }
+DWORD CTableV2::FindNext(DWORD* cursor, const char* name) { return EntryGetIDNext(name, cursor); }
 
 // ---- CTableV3 ---------------------------------------------------------------------------------
 
@@ -562,6 +558,6 @@ DWORD CTableV3::RenameToW(DWORD id, std::u16string_view name) { return EntrySetN
 DWORD CTableV3::FindFirstW(DWORD* cursor, std::u16string_view name) {
   return EntryGetIDFirst(std::u16string(name).c_str(), cursor);
 }
-DWORD CTableV3::FindNext(DWORD* cursor, std::string_view name) {
+DWORD CTableV3::FindNext(DWORD* cursor, const char* name) {
   return EntryGetIDNext(drawbase::platform::Utf8ToUtf16(name).c_str(), cursor);
 }

@@ -224,7 +224,7 @@ int Run(DbTableInvoke& r) {
         bool first = f[3] == -1;
         DWORD cursor = first ? 0 : DWORD(f[3]);
         if (f[2] == 0) {
-          id = first ? t->FindFirstW(&cursor, name) : t->FindNext(&cursor, Utf16ToUtf8(name));
+          id = first ? t->FindFirstW(&cursor, name) : t->FindNext(&cursor, Utf16ToUtf8(name).c_str());
           cursor = id;  // a named table's next call ends; an unnamed one scans on from here
         } else {
           std::u16string folded = drawbase::platform::FoldCase(name);

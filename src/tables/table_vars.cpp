@@ -100,7 +100,7 @@ DWORD ResolveId(CTableBase* t, DWORD id, bool resource_names) {
   return t->FindFirst(&cursor, name);
 }
 
-DWORD IdOfName(CTableBase* t, std::string_view name) {
+DWORD IdOfName(CTableBase* t, const char* name) {
   DWORD cursor = 0;
   return t ? t->FindFirst(&cursor, name) : 0;
 }

@@ -1,6 +1,8 @@
 // The profile store as a host uses it: keys written and read back through separate handles,
 // the file format, damaged files, several processes writing at once.
+#include <drawbase/foundation.h>
 #include <drawbase/profile.h>
+#include <drawbase/table.h>
 
 #include <gtest/gtest.h>
 
@@ -263,10 +265,18 @@ TEST_F(ProfileTest, CliShowListsSectionsAndKeys) {
   HPROFILE p = Open();
   dbWritePrivateProfileString(p, "App_settings", "FontsLocation", "/fonts");
   dbWritePrivateProfileString(p, "Draw", "UsePolyPolyline", "1");
+  HTABLE t = TableNew("cli", 32, DB_TABLE_NAMED, DB_TABLE_DATA_STRING, 2, FALSE);
+  char* value = static_cast<char*>(DBAPINewEx(5));
+  std::strcpy(value, "0.25");
+  TableEntryNew(t, "Line Width", value, 5, 0);
+  EXPECT_EQ(TableSaveSectionToINI(t, p, "Draw", 0, FALSE), 1);
+  TableDispose(&t, TRUE);
   dbDisposePrivateProfile(&p);
   std::string out;
   EXPECT_EQ(RunCli("profile show " + File(), &out), 0) << out;
-  EXPECT_NE(out.find("[App_settings]\n  FontsLocation = /fonts\n[Draw]\n  UsePolyPolyline = 1\n"), std::string::npos)
+  EXPECT_NE(out.find("[App_settings]\n  FontsLocation = /fonts\n[Draw]\n  UsePolyPolyline = 1\n"
+                     "  record 'Line Width' = 0.25\n"),
+            std::string::npos)
       << out;
   EXPECT_EQ(RunCli("profile show " + File("missing.xml"), &out), 1) << out;
   EXPECT_NE(out.find("no profile file at"), std::string::npos) << out;
