@@ -39,6 +39,8 @@ typedef int (*DbXmlTableRemoveEntriesFn)(DbXmlSection* section);
 /* Writes a changed section to the profile file and releases it: 1, or 0 when the file could not
  * be written (it is then left as it was). */
 typedef int (*DbXmlTableDisposeFn)(DbXmlSection* section);
+/* Releases a section without writing what changed in it (a save that failed half-way). */
+typedef void (*DbXmlTableDiscardFn)(DbXmlSection* section);
 DRAWBASE_END_C
 
 #endif /* DRAWBASE_TABLE_STORE_H */

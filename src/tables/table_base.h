@@ -217,7 +217,12 @@ class CTableGen : public CTableBase {
 
  protected:
   // Adding, renaming and name lookup in this table's own name width.
-  DWORD AddEntry(View name, void* data, DWORD size, uint32_t is_variant);
+  // Adds an entry; `type` (DB_TABLE_TEXT / DB_TABLE_WIDE_TEXT or 0) is recorded before the
+  // observer hears of the entry.
+  DWORD AddEntry(View name, void* data, DWORD size, uint32_t is_variant, uint16_t type = 0);
+  // Adds an entry holding a copy of `text` (narrow or wide), recorded as that kind of text.
+  template <typename TextChar>
+  DWORD AddTextCopy(View name, const TextChar* text);
   DWORD Rename(DWORD id, View name);
   DWORD GetIDFirst(View name, DWORD* cursor);
   DWORD GetIDNext(View name, DWORD* cursor);

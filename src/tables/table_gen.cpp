@@ -99,7 +99,7 @@ bool CTableGen<Char>::SameName(View a, View b) const {
 }
 
 template <typename Char>
-DWORD CTableGen<Char>::AddEntry(View name, void* data, DWORD size, uint32_t is_variant) {
+DWORD CTableGen<Char>::AddEntry(View name, void* data, DWORD size, uint32_t is_variant, uint16_t type) {
   if (NameTooLong(name)) return 0;
   uint32_t at = 0;
   IndexKeyed hashes;
@@ -129,7 +129,24 @@ DWORD CTableGen<Char>::AddEntry(View name, void* data, DWORD size, uint32_t is_v
   entries_[slot] = entry.release();
   if (++count_ == 1 || slot < lowest_used_slot_) lowest_used_slot_ = slot;
   DWORD id = slot + first_id_;
+  SetEntryType(id, type);
   if (observer_) observer_->EntryAdded(*this, id);
+  return id;
+}
+
+template <typename Char>
+template <typename TextChar>
+DWORD CTableGen<Char>::AddTextCopy(View name, const TextChar* text) {
+  std::basic_string_view<TextChar> t = text ? std::basic_string_view<TextChar>(text) : std::basic_string_view<TextChar>();
+  void* copy;
+  if constexpr (sizeof(TextChar) == 1)
+    copy = CopyText(t);
+  else
+    copy = CopyTextW(t);
+  if (!copy) return 0;
+  DWORD id = AddEntry(name, copy, DWORD((t.size() + 1) * sizeof(TextChar)), 0,
+                      sizeof(TextChar) == 1 ? DB_TABLE_TEXT : DB_TABLE_WIDE_TEXT);
+  if (!id) DBAPIDisposeEx(copy);
   return id;
 }
 
@@ -429,6 +446,10 @@ void CTableGen<Char>::DropAllData(bool free_data) {
 
 template class CTableGen<char>;
 template class CTableGen<char16_t>;
+template DWORD CTableGen<char>::AddTextCopy(View, const char*);
+template DWORD CTableGen<char>::AddTextCopy(View, const char16_t*);
+template DWORD CTableGen<char16_t>::AddTextCopy(View, const char*);
+template DWORD CTableGen<char16_t>::AddTextCopy(View, const char16_t*);
 
 }  // namespace drawbase::tables
 
@@ -439,29 +460,8 @@ using drawbase::tables::CopyTextW;
 
 DWORD CTableV2::EntrySetName(DWORD id, const char* name) { return Rename(id, name ? name : ""); }
 
-DWORD CTableV2::EntryNewW(const char* name, const WCHAR* text) {
-  std::u16string_view t = text ? std::u16string_view(text) : std::u16string_view();
-  WCHAR* copy = CopyTextW(t);
-  if (!copy) return 0;
-  DWORD id = AddEntry(name ? name : "", copy, DWORD((t.size() + 1) * sizeof(WCHAR)), 0);
-  if (!id)
-    DBAPIDisposeEx(copy);
-  else
-    SetEntryType(id, DB_TABLE_WIDE_TEXT);
-  return id;
-}
-
-DWORD CTableV2::EntryNewString(const char* name, WORD, const char* text) {
-  std::string_view t = text ? std::string_view(text) : std::string_view();
-  char* copy = CopyText(t);
-  if (!copy) return 0;
-  DWORD id = AddEntry(name ? name : "", copy, DWORD(t.size() + 1), 0);
-  if (!id)
-    DBAPIDisposeEx(copy);
-  else
-    SetEntryType(id, DB_TABLE_TEXT);
-  return id;
-}
+DWORD CTableV2::EntryNewW(const char* name, const WCHAR* text) { return AddTextCopy(name ? name : "", text); }
+DWORD CTableV2::EntryNewString(const char* name, WORD, const char* text) { return AddTextCopy(name ? name : "", text); }
 
 DWORD CTableV2::EntryNew(const char* name, void* data, DWORD size) { return AddEntry(name ? name : "", data, size, 0); }
 DWORD CTableV2::EntryGetIDFirst(const char* name, DWORD* cursor) { return GetIDFirst(name ? name : "", cursor); }
@@ -486,29 +486,8 @@ const WCHAR* OrEmpty(const WCHAR* s) { return s ? s : u""; }
 
 DWORD CTableV3::EntrySetName(DWORD id, const WCHAR* name) { return Rename(id, OrEmpty(name)); }
 
-DWORD CTableV3::EntryNewW(const WCHAR* name, const WCHAR* text) {
-  std::u16string_view t = text ? std::u16string_view(text) : std::u16string_view();
-  WCHAR* copy = CopyTextW(t);
-  if (!copy) return 0;
-  DWORD id = AddEntry(OrEmpty(name), copy, DWORD((t.size() + 1) * sizeof(WCHAR)), 0);
-  if (!id)
-    DBAPIDisposeEx(copy);
-  else
-    SetEntryType(id, DB_TABLE_WIDE_TEXT);
-  return id;
-}
-
-DWORD CTableV3::EntryNewString(const WCHAR* name, WORD, const char* text) {
-  std::string_view t = text ? std::string_view(text) : std::string_view();
-  char* copy = CopyText(t);
-  if (!copy) return 0;
-  DWORD id = AddEntry(OrEmpty(name), copy, DWORD(t.size() + 1), 0);
-  if (!id)
-    DBAPIDisposeEx(copy);
-  else
-    SetEntryType(id, DB_TABLE_TEXT);
-  return id;
-}
+DWORD CTableV3::EntryNewW(const WCHAR* name, const WCHAR* text) { return AddTextCopy(OrEmpty(name), text); }
+DWORD CTableV3::EntryNewString(const WCHAR* name, WORD, const char* text) { return AddTextCopy(OrEmpty(name), text); }
 
 DWORD CTableV3::EntryNewTyped(const WCHAR* name, BOOL is_variant, void* data, DWORD size) {
   if (!is_variant) return AddEntry(OrEmpty(name), data, size, 0);

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 
 using namespace drawbase::tables;
@@ -31,6 +32,7 @@ struct TableStore {
   DbXmlTableEntrySetFn entry_set = nullptr;
   DbXmlTableRemoveEntriesFn remove_entries = nullptr;
   DbXmlTableDisposeFn dispose = nullptr;
+  DbXmlTableDiscardFn discard = nullptr;
   bool ready = false;
 };
 
@@ -56,7 +58,7 @@ const TableStore* Store() {
     s->ready = entry(s->get_section, "xmlGetProfileSection") && entry(s->write_section, "xmlWriteProfileSection") &&
                entry(s->entry_get, "xmlTableEntryGet") && entry(s->entry_add, "xmlTableEntryAdd") &&
                entry(s->entry_set, "xmlTableEntrySet") && entry(s->remove_entries, "xmlTableRemoveEntries") &&
-               entry(s->dispose, "xmlTableDispose");
+               entry(s->dispose, "xmlTableDispose") && entry(s->discard, "xmlTableDiscard");
     if (!s->ready) DB_TRACE("table store module: %s", error.c_str());
     return s;
   }();
@@ -220,6 +222,14 @@ DRAWBASE_API LONG TableSaveSectionToINI(HTABLE table, HPROFILE profile, const ch
       store->dispose(s);
       return 0;
     }
+    // A save that fails half-way writes nothing.
+    struct Pending {
+      const TableStore* store;
+      DbXmlSection* section;
+      ~Pending() {
+        if (section) store->discard(section);
+      }
+    } pending{store, s};
     if (!merge) store->remove_entries(s);
     LONG n = 0;
     DWORD cursor = 0;
@@ -235,10 +245,10 @@ DRAWBASE_API LONG TableSaveSectionToINI(HTABLE table, HPROFILE profile, const ch
       bool text = type == DB_TABLE_TEXT || (type == 0 && (t->data_kind() == DB_TABLE_DATA_STRING ||
                                                          (t->flags() & DB_TABLE_VARIABLES)));
       if (data && type == DB_TABLE_WIDE_TEXT) {
-        DbPropertyInfoSetValueW(&info, static_cast<const WCHAR*>(data));
+        if (!DbPropertyInfoSetValueW(&info, static_cast<const WCHAR*>(data))) throw std::bad_alloc();
       } else if (data && text) {
         uint16_t vt = info.vartype;
-        DbPropertyInfoSetValue(&info, static_cast<const char*>(data));
+        if (!DbPropertyInfoSetValue(&info, static_cast<const char*>(data))) throw std::bad_alloc();
         info.vartype = vt == DB_TABLE_WIDE_TEXT ? uint16_t(VT_BSTR) : vt;
       } else if (data || t->IsVariantEntry(id)) {
         // Binary data has no text form here; tables with such data save it themselves.
@@ -250,6 +260,7 @@ DRAWBASE_API LONG TableSaveSectionToINI(HTABLE table, HPROFILE profile, const ch
       DbPropertyInfoClear(&info);
       if (ok) ++n;
     }
+    pending.section = nullptr;
     if (!store->dispose(s)) {
       DB_TRACE("table save: section %s could not be written", section);
       return -1;

@@ -191,6 +191,28 @@ TEST_F(TableProfileTest, DamagedAndMissing) {
   TableDispose(&t, TRUE);
 }
 
+TEST_F(TableProfileTest, ASaveThatRunsOutOfMemoryWritesNothing) {
+  HTABLE t = TableNew("f", 64, DB_TABLE_NAMED, DB_TABLE_DATA_STRING, 3, FALSE);
+  TableEntryNew(t, "a", Text("1"), 2, 0);
+  TableEntryNew(t, "b", Text("2"), 2, 0);
+  ASSERT_EQ(TableSaveSectionToINI(t, profile_, "F", 0, FALSE), 2);
+  const std::string before = Read(File());
+  TableSetStringVar(t, 1, "one");
+  TableSetStringVar(t, 2, "two");
+  DBAPIResult(1);
+  DBAPITestFailAllocAt(2);  // the second value copy
+  EXPECT_EQ(TableSaveSectionToINI(t, profile_, "F", 0, FALSE), -1);
+  EXPECT_TRUE(DBAPITestFaultFired());
+  EXPECT_EQ(DBAPIResult(1), 1);
+  EXPECT_EQ(Read(File()), before);
+  EXPECT_EQ(TableSaveSectionToINI(t, profile_, "F", 0, FALSE), 2);
+  HTABLE back = TableNew("b", 64, DB_TABLE_NAMED, DB_TABLE_DATA_STRING, 3, FALSE);
+  EXPECT_EQ(TableLoadSectionFromINI(back, profile_, "F", FALSE, FALSE), 2);
+  EXPECT_EQ(Contents(back), (std::map<std::string, std::string>{{"a", "one"}, {"b", "two"}}));
+  TableDispose(&back, TRUE);
+  TableDispose(&t, TRUE);
+}
+
 TEST_F(TableProfileTest, LoadingSuspendsNotificationsAndRestoresThem) {
   HTABLE t = TableNew("n", 64, DB_TABLE_NAMED | DB_TABLE_CAN_NOTIFY, DB_TABLE_DATA_STRING, 3, FALSE);
   TableEntryNew(t, "a", Text("1"), 2, 0);

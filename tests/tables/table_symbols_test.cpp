@@ -32,7 +32,7 @@ TEST(TableSymbols, EveryFunctionIsExportedByName) {
   void* store = dlopen((std::string(DRAWBASE_LIB_DIR) + "/xmltables.so").c_str(), RTLD_NOW);
   ASSERT_NE(store, nullptr) << dlerror();
   for (const char* name : {"xmlGetProfileSection", "xmlWriteProfileSection", "xmlTableEntryGet", "xmlTableEntryAdd",
-                           "xmlTableEntrySet", "xmlTableRemoveEntries", "xmlTableDispose", "xmlTableNew",
+                           "xmlTableEntrySet", "xmlTableRemoveEntries", "xmlTableDispose", "xmlTableDiscard", "xmlTableNew",
                            "xmlProfileNew", "xmlProfileSave"})
     EXPECT_NE(dlsym(store, name), nullptr) << name;
   dlclose(store);

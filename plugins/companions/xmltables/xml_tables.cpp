@@ -283,6 +283,8 @@ DRAWBASE_API int xmlTableDispose(DbXmlSection* s) {
   return ok;
 }
 
+DRAWBASE_API void xmlTableDiscard(DbXmlSection* s) { delete s; }
+
 DRAWBASE_API HPROFILE xmlProfileNew(const char* path) { return dbLoadPrivateProfile(0, nullptr, path); }
 
 // Every change is written when its section is disposed; a profile has nothing left to save.

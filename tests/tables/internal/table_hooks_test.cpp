@@ -17,7 +17,9 @@ namespace {
 
 struct Recorder : TableObserver {
   std::vector<std::string> log;
-  void EntryAdded(CTableBase&, DWORD id) override { log.push_back("add " + std::to_string(id)); }
+  void EntryAdded(CTableBase& t, DWORD id) override {
+    log.push_back("add " + std::to_string(id) + " type " + std::to_string(t.EntryType(id)));
+  }
   void EntryDeleting(CTableBase& t, DWORD id, BOOL dispose) override {
     log.push_back("delete " + std::to_string(id) + " " + t.NameA(id) + (dispose ? " +data" : ""));
   }
@@ -46,9 +48,11 @@ TEST(TableHooks, ObserverSeesEveryPath) {
   r.field[2] = reinterpret_cast<DB_INT_PTR>("c");
   ZRTableInvoke(&r);
   TableEntryDelete(t, a, TRUE);
-  TableDispose(&t, FALSE);
-  EXPECT_EQ(rec.log, (std::vector<std::string>{"add 1", "data 1 old type 0", "rename 1 a->b", "rename 1 b->c",
-                                               "delete 1 c +data", "dispose"}));
+  auto* wide = static_cast<WCHAR*>(DBAPINewEx(4));
+  TableEntryNew(t, "w", wide, 0, TRUE);  // wide text: the type is known when the entry is announced
+  TableDispose(&t, TRUE);
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"add 1 type 0", "data 1 old type 0", "rename 1 a->b", "rename 1 b->c",
+                                               "delete 1 c +data", "add 1 type 31", "dispose"}));
 }
 
 DbTableVarChange g_last{};
