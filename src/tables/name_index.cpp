@@ -113,16 +113,16 @@ uint32_t NameIndex<Entry, Char>::Step(const IndexKeyed& h) const {
 }
 
 template <typename Entry, typename Char>
-Entry* NameIndex<Entry, Char>::FindName(std::basic_string_view<Char> name, uint32_t* insert_at, IndexKeyed* hashes) {
-  HashName(name, hashes);
-  uint32_t pos = Start(*hashes), step = Step(*hashes);
+template <typename Match>
+Entry* NameIndex<Entry, Char>::Probe(const IndexKeyed& h, uint32_t* insert_at, Match&& match) {
+  uint32_t pos = Start(h), step = Step(h);
   uint32_t first_deleted = UINT32_MAX;
   for (uint32_t probes = 0; probes < capacity_; ++probes) {
     Entry* e = slots_[pos];
     if (!e) break;
     if (e == Deleted()) {
       if (first_deleted == UINT32_MAX) first_deleted = pos;
-    } else if (e->hash1 == hashes->hash1 && Equal(e, name)) {
+    } else if (e->hash1 == h.hash1 && match(e)) {
       last_pos_ = *insert_at = pos;
       error_ = kOk;
       return e;
@@ -137,31 +137,20 @@ Entry* NameIndex<Entry, Char>::FindName(std::basic_string_view<Char> name, uint3
 }
 
 template <typename Entry, typename Char>
+Entry* NameIndex<Entry, Char>::FindName(std::basic_string_view<Char> name, uint32_t* insert_at, IndexKeyed* hashes) {
+  HashName(name, hashes);
+  return Probe(*hashes, insert_at, [&](const Entry* e) { return Equal(e, name); });
+}
+
+template <typename Entry, typename Char>
 Entry* NameIndex<Entry, Char>::FindData(const void* data, uint32_t length, uint32_t* insert_at, IndexKeyed* hashes) {
   hashes->hash1 = 17;
   hashes->hash2 = 3;
   const auto* bytes = static_cast<const unsigned char*>(data);
   for (uint32_t i = 0; i < length; ++i) Feed(hashes, bytes[i]);
-  uint32_t pos = Start(*hashes), step = Step(*hashes);
-  uint32_t first_deleted = UINT32_MAX;
-  for (uint32_t probes = 0; probes < capacity_; ++probes) {
-    Entry* e = slots_[pos];
-    if (!e) break;
-    if (e == Deleted()) {
-      if (first_deleted == UINT32_MAX) first_deleted = pos;
-    } else if (e->hash1 == hashes->hash1 && e->KeyLength() == length &&
-               (length == 0 || std::memcmp(e->KeyData(), data, length) == 0)) {
-      last_pos_ = *insert_at = pos;
-      error_ = kOk;
-      return e;
-    }
-    pos += step;
-    if (pos >= capacity_) pos -= capacity_;
-  }
-  last_pos_ = *insert_at = first_deleted != UINT32_MAX ? first_deleted : pos;
-  step_ = step;
-  error_ = kNotFound;
-  return nullptr;
+  return Probe(*hashes, insert_at, [&](const Entry* e) {
+    return e->KeyLength() == length && (length == 0 || std::memcmp(e->KeyData(), data, length) == 0);
+  });
 }
 
 template <typename Entry, typename Char>

@@ -46,6 +46,10 @@ class NameIndex {
  private:
   static Entry* Deleted() { return reinterpret_cast<Entry*>(uintptr_t(1)); }
   void HashName(std::basic_string_view<Char> name, IndexKeyed* h);
+  // Walks the probe sequence of `h` to the live element that `match` accepts, else to where
+  // the key would be inserted (the first deleted marker met, or the empty element).
+  template <typename Match>
+  Entry* Probe(const IndexKeyed& h, uint32_t* insert_at, Match&& match);
   bool Equal(const Entry* e, std::basic_string_view<Char> name) const;
   uint32_t Start(const IndexKeyed& h) const;
   uint32_t Step(const IndexKeyed& h) const;

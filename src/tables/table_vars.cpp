@@ -110,47 +110,40 @@ DWORD IdOfName(CTableBase* t, std::u16string_view name) {
   return t ? t->FindFirstW(&cursor, name) : 0;
 }
 
-int GetInt(CTableBase* t, DWORD id, LONG* value) {
+// Reads a variable as one kind: a typed cache of a variable table answers first, else the
+// text is parsed; text of another kind fails with a trace line and leaves the output alone.
+template <typename Out, typename Cached, typename Parse>
+int GetTyped(CTableBase* t, DWORD id, Out* value, Cached cached, Parse parse, const char* kind) {
   if (!t || !value) return 0;
-  if ((t->flags() & DB_TABLE_VARIABLES) && t->GetIntVar(id, value)) return 1;
+  if ((t->flags() & DB_TABLE_VARIABLES) && (t->*cached)(id, value)) return 1;
   std::string text;
   bool wide;
   if (!ReadText(t, id, &text, &wide)) return 0;
-  if (!ParseLong(text, value)) {
-    DB_TRACE("table %s: variable %u '%s' is not an integer", t->TableNameA().c_str(), id, text.c_str());
+  if (!parse(text, value)) {
+    DB_TRACE("table %s: variable %u '%s' is not %s", t->TableNameA().c_str(), id, text.c_str(), kind);
     return 0;
   }
   return 1;
+}
+
+int GetInt(CTableBase* t, DWORD id, LONG* value) {
+  return GetTyped(t, id, value, &CTableBase::GetIntVar, ParseLong, "an integer");
 }
 
 int GetNumeric(CTableBase* t, DWORD id, double* value) {
-  if (!t || !value) return 0;
-  if ((t->flags() & DB_TABLE_VARIABLES) && t->GetNumericVar(id, value)) return 1;
-  std::string text;
-  bool wide;
-  if (!ReadText(t, id, &text, &wide)) return 0;
-  if (!ParseDouble(text, value)) {
-    DB_TRACE("table %s: variable %u '%s' is not a number", t->TableNameA().c_str(), id, text.c_str());
-    return 0;
-  }
-  return 1;
+  return GetTyped(t, id, value, &CTableBase::GetNumericVar, ParseDouble, "a number");
 }
 
 int GetVertex(CTableBase* t, DWORD id, VertexStruct* value) {
-  if (!t || !value) return 0;
-  if ((t->flags() & DB_TABLE_VARIABLES) && t->GetVertexVar(id, value)) return 1;
-  std::string text;
-  bool wide;
-  if (!ReadText(t, id, &text, &wide)) return 0;
-  double xyz[3];
-  if (!ParseVertex(text, xyz)) {
-    DB_TRACE("table %s: variable %u '%s' is not a vertex", t->TableNameA().c_str(), id, text.c_str());
-    return 0;
-  }
-  value->x = xyz[0];
-  value->y = xyz[1];
-  value->z = xyz[2];
-  return 1;
+  auto parse = [](std::string_view text, VertexStruct* v) {
+    double xyz[3];
+    if (!ParseVertex(text, xyz)) return false;
+    v->x = xyz[0];
+    v->y = xyz[1];
+    v->z = xyz[2];
+    return true;
+  };
+  return GetTyped(t, id, value, &CTableBase::GetVertexVar, parse, "a vertex");
 }
 
 LONG GetString(CTableBase* t, DWORD id, char* buffer, LONG size, BOOL wide_allowed) {
