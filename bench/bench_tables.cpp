@@ -101,36 +101,41 @@ const std::string& BenchFolder() {
   return folder.path;
 }
 
-HTABLE SectionTable() {
-  static HTABLE t = [] {
+// A table of `n` string entries, made once per size.
+HTABLE SectionTable(int n) {
+  static std::unordered_map<int, HTABLE> tables;
+  HTABLE& t = tables[n];
+  if (!t) {
     HTABLE table = TableNew("bench_section", 64, DB_TABLE_NAMED, DB_TABLE_DATA_STRING, 3, FALSE);
-    for (int i = 0; i < kEntries; ++i) {
+    for (int i = 0; i < n; ++i) {
       std::string value = std::to_string(i) + ",7,CONTINUOUS,0,Standard";
       char* copy = static_cast<char*>(DBAPINewEx(value.size() + 1));
       std::memcpy(copy, value.c_str(), value.size() + 1);
       TableEntryNew(table, EntryName(i).c_str(), copy, DWORD(value.size() + 1), 0);
     }
-    return table;
-  }();
+    t = table;
+  }
   return t;
 }
 
+// Entries per second; equal rates at both sizes show that the cost is linear.
 void Rate(benchmark::State& state) {
-  state.counters["entries/s"] = benchmark::Counter(double(kEntries), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["entries/s"] =
+      benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_SaveSection_Ours(benchmark::State& state) {
-  HTABLE t = SectionTable();
+  HTABLE t = SectionTable(int(state.range(0)));
   HPROFILE p = dbLoadPrivateProfile(0, BenchFolder().c_str(), "ours.xml");
   for (auto _ : state) benchmark::DoNotOptimize(TableSaveSectionToINI(t, p, "Layer_Table", 0, FALSE));
   Rate(state);
   dbDisposePrivateProfile(&p);
 }
-BENCHMARK(BM_SaveSection_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSection_Ours)->Arg(10000)->Arg(kEntries)->Unit(benchmark::kMillisecond);
 
 // The same records written with the XML library alone: build the document, write the file.
 void BM_SaveSection_Base(benchmark::State& state) {
-  HTABLE t = SectionTable();
+  HTABLE t = SectionTable(int(state.range(0)));
   std::string path = BenchFolder() + "/base.xml";
   for (auto _ : state) {
     pugi::xml_document doc;
@@ -150,11 +155,11 @@ void BM_SaveSection_Base(benchmark::State& state) {
   }
   Rate(state);
 }
-BENCHMARK(BM_SaveSection_Base)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSection_Base)->Arg(10000)->Arg(kEntries)->Unit(benchmark::kMillisecond);
 
 void BM_LoadSection_Ours(benchmark::State& state) {
   HPROFILE p = dbLoadPrivateProfile(0, BenchFolder().c_str(), "ours.xml");
-  TableSaveSectionToINI(SectionTable(), p, "Layer_Table", 0, FALSE);
+  TableSaveSectionToINI(SectionTable(int(state.range(0))), p, "Layer_Table", 0, FALSE);
   dbDisposePrivateProfile(&p);
   for (auto _ : state) {
     // A fresh profile handle each time, so the file is parsed as at start-up.
@@ -166,10 +171,13 @@ void BM_LoadSection_Ours(benchmark::State& state) {
   }
   Rate(state);
 }
-BENCHMARK(BM_LoadSection_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSection_Ours)->Arg(10000)->Arg(kEntries)->Unit(benchmark::kMillisecond);
 
 // The same records read with the XML library alone into a table.
 void BM_LoadSection_Base(benchmark::State& state) {
+  HPROFILE p = dbLoadPrivateProfile(0, BenchFolder().c_str(), "ours.xml");
+  TableSaveSectionToINI(SectionTable(int(state.range(0))), p, "Layer_Table", 0, FALSE);
+  dbDisposePrivateProfile(&p);
   std::string path = BenchFolder() + "/ours.xml";
   for (auto _ : state) {
     pugi::xml_document doc;
@@ -187,6 +195,6 @@ void BM_LoadSection_Base(benchmark::State& state) {
   }
   Rate(state);
 }
-BENCHMARK(BM_LoadSection_Base)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSection_Base)->Arg(10000)->Arg(kEntries)->Unit(benchmark::kMillisecond);
 
 }  // namespace
