@@ -55,6 +55,31 @@ DRAWBASE_API HTABLE MapGetHandle(DrawingStruct* drawing);
  * to 20849, named by their string resources). */
 DRAWBASE_API HTABLE DrawingDefaultsNew(DrawingStruct* drawing, int32_t unused);
 
+/* Roots. Setting a root marks it as a root of the drawing (flag DB_GRF_ROOT, parent link the
+ * drawing) and enters its subtree in the identifier maps, giving fresh identifiers to a
+ * subtree without them; a model root is put in model space. DrawingSetGraphic sets the
+ * current root and tells the wrapper (change code 3). DrawingCreateRootGraphic makes the
+ * missing roots (containers); DrawingUpdateCurrentRoot follows the space mode. */
+DRAWBASE_API int DrawingSetModelRoot(DrawingStruct* drawing, GraphicStruct* graphic);
+DRAWBASE_API int DrawingSetPaperRoot(DrawingStruct* drawing, GraphicStruct* graphic);
+DRAWBASE_API int DrawingSetGraphic(DrawingStruct* drawing, GraphicStruct* graphic);
+DRAWBASE_API GraphicStruct* DrawingGetModelRoot(DrawingStruct* drawing);
+DRAWBASE_API GraphicStruct* DrawingGetPaperRoot(DrawingStruct* drawing);
+DRAWBASE_API GraphicStruct* DrawingGetGraphic(DrawingStruct* drawing);
+DRAWBASE_API int DrawingCreateRootGraphic(DrawingStruct* drawing);
+DRAWBASE_API int DrawingUpdateCurrentRoot(DrawingStruct* drawing);
+/* Space mode: 1 model space (the model root is current), 0 paper space (the paper root, or
+ * with `switchPrintSpace` the given print space's graphic, becomes current). */
+DRAWBASE_API int DrawingSetSpaceMode(DrawingStruct* drawing, int32_t mode, int switchPrintSpace,
+                                     GraphicStruct* printSpace);
+/* Scale: the linear factors of the defaults table; the scale text of the current space. */
+DRAWBASE_API double DrawingGetScale(DrawingStruct* drawing);
+DRAWBASE_API int DrawingSetScale(DrawingStruct* drawing, double scale);
+DRAWBASE_API int DrawingSetScaleString(DrawingStruct* drawing, const char* text);
+/* The previous view (null until a view is kept). */
+DRAWBASE_API ExtentsStruct* DrawingGetPreviousViewExtents(DrawingStruct* drawing);
+DRAWBASE_API CameraStruct* DrawingGetPreviousViewCamera(DrawingStruct* drawing);
+
 /* Settings kept in the defaults table. The space mode is 1 in model space and 0 in paper
  * space (1 when unknown); the coordinate space is 0 in model space and 1 otherwise. */
 DRAWBASE_API int32_t DrawingGetSpaceMode(DrawingStruct* drawing);

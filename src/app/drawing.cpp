@@ -19,6 +19,8 @@
 #include <drawbase/app.h>
 #include <drawbase/drawing.h>
 #include <drawbase/foundation.h>
+#include <drawbase/graphic.h>
+#include <drawbase/vertex.h>
 
 #include <cstring>
 
@@ -67,15 +69,25 @@ void Destroy(DrawingStruct* d) {
   d->custom_interface = nullptr;
   ReleaseWrapper(d->wrapper);
 
+  VertexDispose(&d->working_vertex);
   DBAPIDisposeEx(d->path_name);
   DBAPIDisposeEx(d->title);
   DBAPIDisposeEx(d->version);
   d->path_name = d->title = nullptr;
   d->version = nullptr;
 
-  // Graphic trees, print spaces, blocks, then the tables in their order.
+  // The model tree; the paper root belongs to its print space, and goes with the drawing only
+  // when no print space took it.
   StopStep(d, DrawingStep::GraphicTrees);
+  d->current_root = nullptr;
+  if (d->model_root) {
+    if (d->paper_root == d->model_root) d->paper_root = nullptr;
+    GraphicDumpAll(&d->model_root);
+  }
   StopStep(d, DrawingStep::PrintSpaces);
+  if (d->paper_root) GraphicDumpAll(&d->paper_root);
+  if (d->work_graphic) GraphicDispose(&d->work_graphic);
+  if (d->scratch_graphic) GraphicDispose(&d->scratch_graphic);
   DisposeDrawingTable(d, DB_DWG_TABLE_PROPERTYTREES);
   d->property_trees = nullptr;
   StopStep(d, DrawingStep::Blocks);
@@ -121,6 +133,12 @@ DrawingStruct* Create(DB_UINT_PTR hookArg1, DB_UINT_PTR hookArg2) {
   auto* d = static_cast<DrawingStruct*>(DBAPINewEx(sizeof(DrawingStruct)));
   if (!d) return nullptr;
   if (!RegisterDrawing(d)) {
+    DBAPIDisposeEx(d);
+    return nullptr;
+  }
+  d->working_vertex = VertexNewFromEx(nullptr);
+  if (!d->working_vertex) {
+    UnregisterDrawing(d);
     DBAPIDisposeEx(d);
     return nullptr;
   }

@@ -17,6 +17,7 @@
 #include <drawbase/table.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
