@@ -86,6 +86,45 @@ void BM_AppWithDrawings_Base(benchmark::State& state) {
 BENCHMARK(BM_AppWithDrawings_Ours)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppWithDrawings_Base)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
+// One drawing made and disposed inside a running application (no profile writes): the cost
+// that grows with the number of drawings.
+void BM_DrawingNewDispose_Ours(benchmark::State& state) {
+  SetupProfileFolder();
+  AppStruct* app = AppNewEx(nullptr, nullptr, u"bench_dwg.xml", 0, u"Bench", 0, 0, nullptr);
+  // Drawings already open: the cost of one more must not depend on them.
+  for (int i = 0; i < state.range(0); ++i) AppDrawingNewEx(app, 1, 0, 0, 1);
+  uint64_t allocs = 0;
+  for (auto _ : state) {
+    uint64_t before = DBAPITestAllocCount();
+    DrawingStruct* d = AppDrawingNewEx(app, 1, 0, 0, 1);
+    allocs += DBAPITestAllocCount() - before;
+    DrawingDispose(&d);
+  }
+  AppDispose(&app);
+  state.counters["allocs"] = benchmark::Counter(double(allocs), benchmark::Counter::kAvgIterations);
+}
+
+void BM_DrawingNewDispose_Base(benchmark::State& state) {
+  std::list<std::unique_ptr<BaseDrawing>> ring;
+  for (int i = 0; i < state.range(0); ++i) ring.push_back(std::make_unique<BaseDrawing>());
+  for (auto _ : state) {
+    auto d = std::make_unique<BaseDrawing>();
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%016llX",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(d.get())));
+    for (const char* t : kTableNames)
+      d->tables.emplace(std::string(prefix) + t, std::make_unique<std::vector<void*>>());
+    d->graphic_map.reserve(1117);
+    d->vertex_map.reserve(1117);
+    d->title = "Drawing 1";
+    ring.push_back(std::move(d));
+    ring.pop_back();
+  }
+}
+
+BENCHMARK(BM_DrawingNewDispose_Ours)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawingNewDispose_Base)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond);
+
 // Walking the ring of 100 drawings: constant time per step.
 void BM_RingWalk_Ours(benchmark::State& state) {
   SetupProfileFolder();

@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/notify_bridge.h"
 #include "app/plugin_dir.h"
+#include "app/resources.h"
 #include "app/services.h"
 #include "foundation/companions.h"
 #include "foundation/host_automation.h"
@@ -111,6 +112,17 @@ void Teardown(AppStruct* app, bool save) {
   DBAPIDisposeEx(app->fonts_location);
   DBAPIDisposeEx(app->fonts_default);
   app->mark = 0;
+}
+
+// The selection settings of "DBAPI_General_Data"; texts are cut to 31 characters.
+void ReadSelectionSettings(AppStruct* app) {
+  const char* section = "DBAPI_General_Data";
+  app->selection_colors[0] = ProfileInt(app, section, "GENERAL_SelColor", -1);
+  app->selection_setting = ProfileInt(app, section, "GENERAL_SelBT", -1);
+  std::string ls = ProfileString(app, section, "GENERAL_SelLS", ResourceText(29029, "By Object").c_str());
+  std::string sb = ProfileString(app, section, "GENERAL_SelSB", ResourceText(28807, "Solid").c_str());
+  CopyOutFull(ls.c_str(), app->selection_line_style, int(sizeof app->selection_line_style));
+  CopyOutFull(sb.c_str(), app->selection_brush, int(sizeof app->selection_brush));
 }
 
 }  // namespace
@@ -228,10 +240,7 @@ AppStruct* NewApp(void* instance, void* window, const WCHAR* profileName, DB_UIN
     app->notify_manager = CreateOwnerManager(app);
     ok = app->notify_manager != nullptr;
   }
-  if (ok) {
-    int color = ProfileInt(app, "DBAPI_General_Data", "GENERAL_SelColor", -1);
-    app->selection_colors[0] = color;
-  }
+  if (ok) ReadSelectionSettings(app);
   ok = ok && RunAppStep(app, AppStep::TextEngine, first);
   if (ok) {
     foundation::CompanionsAttach();

@@ -86,6 +86,9 @@ struct AppStruct {
   int fonts_location_read;
   char16_t* fonts_default;   // DBAPINewEx block returned by AppGetFontsLocation(app, 1)
   int32_t selection_colors[10];
+  char selection_line_style[32];  // "GENERAL_SelLS"
+  char selection_brush[32];       // "GENERAL_SelSB"
+  int32_t selection_setting;      // "GENERAL_SelBT", -1 when unset
   uint32_t services_started;  // bit per start-up service whose init ran (for disposal)
 };
 
