@@ -61,22 +61,24 @@ const char* const kTableNames[] = {"_Defaults_", "_LineStyles_", "_BrushStyles_"
                                    "_PropertyStyles_", "_PropertyTrees_", "_TemplateMacros_",
                                    "_AppIDs_", "_Maps_", "_Shapes_"};
 
+std::unique_ptr<BaseDrawing> MakeBaseDrawing(int number) {
+  auto d = std::make_unique<BaseDrawing>();
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "%016llX",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(d.get())));
+  for (const char* t : kTableNames)
+    d->tables.emplace(std::string(prefix) + t, std::make_unique<std::vector<void*>>());
+  d->graphic_map.reserve(1117);
+  d->vertex_map.reserve(1117);
+  d->title = "Drawing " + std::to_string(number);
+  return d;
+}
+
 void BM_AppWithDrawings_Base(benchmark::State& state) {
   const int n = int(state.range(0));
   for (auto _ : state) {
     auto app = std::make_unique<BaseApp>();
-    for (int i = 0; i < n; ++i) {
-      auto d = std::make_unique<BaseDrawing>();
-      char prefix[32];
-      std::snprintf(prefix, sizeof prefix, "%016llX",
-                    static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(d.get())));
-      for (const char* t : kTableNames)
-        d->tables.emplace(std::string(prefix) + t, std::make_unique<std::vector<void*>>());
-      d->graphic_map.reserve(1117);
-      d->vertex_map.reserve(1117);
-      d->title = "Drawing " + std::to_string(i + 1);
-      app->drawings.push_back(std::move(d));
-    }
+    for (int i = 0; i < n; ++i) app->drawings.push_back(MakeBaseDrawing(i + 1));
     benchmark::DoNotOptimize(app.get());
   }
   state.counters["per_drawing"] = benchmark::Counter(
@@ -108,16 +110,7 @@ void BM_DrawingNewDispose_Base(benchmark::State& state) {
   std::list<std::unique_ptr<BaseDrawing>> ring;
   for (int i = 0; i < state.range(0); ++i) ring.push_back(std::make_unique<BaseDrawing>());
   for (auto _ : state) {
-    auto d = std::make_unique<BaseDrawing>();
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "%016llX",
-                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(d.get())));
-    for (const char* t : kTableNames)
-      d->tables.emplace(std::string(prefix) + t, std::make_unique<std::vector<void*>>());
-    d->graphic_map.reserve(1117);
-    d->vertex_map.reserve(1117);
-    d->title = "Drawing 1";
-    ring.push_back(std::move(d));
+    ring.push_back(MakeBaseDrawing(1));
     ring.pop_back();
   }
 }
