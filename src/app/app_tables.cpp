@@ -50,7 +50,7 @@ enum Slot : int {
   kRemaining = 34,
 };
 
-struct Spec {
+struct TableDef {
   int slot;
   const char* name;
   LONG max_name;
@@ -59,23 +59,23 @@ struct Spec {
   BYTE generation;
 };
 
-constexpr Spec kPaperSpec{kPaper, "_Paper_", 0x20, 2, 2, 2};
-constexpr Spec kLUnitsSpec{kLUnits, "_LUnits_", 0x20, 2, 2, 2};
-constexpr Spec kScaleSystemsSpec{kScaleSystems, "_ScaleSystems_", 0x20, 2, 2, 2};
-constexpr Spec kTemplatesSpec{kTemplates, "_Templates_", 0x20, 2, 2, 2};
-constexpr Spec kScriptsSpec{kScripts, "_Scripts_", 0x20, 2, 2, 2};
-constexpr Spec kRegenSpec{kRegenMethods, "_RegenMethods_", 0x20, 2, 1, 2};
-constexpr Spec kFiltersSpec{kFilters, "_Filters_", 32, 2, 1, 2};
-constexpr Spec kPenSpec{kPenStyles, "_PenStyles_", 1, 0x42, 1, 2};
-constexpr Spec kBrushSpec{kBrushes, "_Brushes_", 1, 0x42, 1, 2};
-constexpr Spec kTextStyleSpec{kTextStyles, "_TextStyles_", 1, 0x42, 1, 2};
-constexpr Spec kP3DSpec{kP3DStyles, "_P3DStyles_", 1, 0x42, 1, 2};
-constexpr Spec kFontsSpec{kFonts, "_Fonts_", 0x410, 2, 1, 3};
-constexpr Spec kMaterialsSpec{kMaterials, "_Materials_", 0x80, 2, 1, 2};
-constexpr Spec kMaterialImagesSpec{kMaterialImages, "_MaterialImages_", 0x80, 2, 1, 2};
-constexpr Spec kRendersSpec{kRenders, "_Renders_", 0x80, 2, 1, 2};
-constexpr Spec kPropertyMapSpec{kPropertyMap, "_PropertyMap_", 0, 0, 1, 2};
-constexpr Spec kSharedStyles[] = {kPenSpec, kBrushSpec, kTextStyleSpec, kP3DSpec};
+constexpr TableDef kPaperDef{kPaper, "_Paper_", 0x20, 2, 2, 2};
+constexpr TableDef kLUnitsDef{kLUnits, "_LUnits_", 0x20, 2, 2, 2};
+constexpr TableDef kScaleSystemsDef{kScaleSystems, "_ScaleSystems_", 0x20, 2, 2, 2};
+constexpr TableDef kTemplatesDef{kTemplates, "_Templates_", 0x20, 2, 2, 2};
+constexpr TableDef kScriptsDef{kScripts, "_Scripts_", 0x20, 2, 2, 2};
+constexpr TableDef kRegenDef{kRegenMethods, "_RegenMethods_", 0x20, 2, 1, 2};
+constexpr TableDef kFiltersDef{kFilters, "_Filters_", 32, 2, 1, 2};
+constexpr TableDef kPenDef{kPenStyles, "_PenStyles_", 1, 0x42, 1, 2};
+constexpr TableDef kBrushDef{kBrushes, "_Brushes_", 1, 0x42, 1, 2};
+constexpr TableDef kTextStyleDef{kTextStyles, "_TextStyles_", 1, 0x42, 1, 2};
+constexpr TableDef kP3DDef{kP3DStyles, "_P3DStyles_", 1, 0x42, 1, 2};
+constexpr TableDef kFontsDef{kFonts, "_Fonts_", 0x410, 2, 1, 3};
+constexpr TableDef kMaterialsDef{kMaterials, "_Materials_", 0x80, 2, 1, 2};
+constexpr TableDef kMaterialImagesDef{kMaterialImages, "_MaterialImages_", 0x80, 2, 1, 2};
+constexpr TableDef kRendersDef{kRenders, "_Renders_", 0x80, 2, 1, 2};
+constexpr TableDef kPropertyMapDef{kPropertyMap, "_PropertyMap_", 0, 0, 1, 2};
+constexpr TableDef kSharedStyles[] = {kPenDef, kBrushDef, kTextStyleDef, kP3DDef};
 
 // The process-wide style tables and how many applications use them.
 HTABLE g_shared[4] = {};
@@ -92,7 +92,7 @@ HTABLE NewTable(AppStruct* app, const char* name, LONG max_name, WORD flags, BYT
   return t;
 }
 
-bool Make(AppStruct* app, const Spec& s) {
+bool Make(AppStruct* app, const TableDef& s) {
   app->tables[s.slot] = NewTable(app, s.name, s.max_name, s.flags, s.kind, s.generation);
   return app->tables[s.slot] != nullptr;
 }
@@ -197,7 +197,7 @@ bool MakeSettings(AppStruct* app) {
 bool AcquireSharedStyles(AppStruct* app, bool first) {
   if (g_shared_users == 0) {
     for (int i = 0; i < 4; ++i) {
-      const Spec& s = kSharedStyles[i];
+      const TableDef& s = kSharedStyles[i];
       g_shared[i] = NewTable(app, s.name, s.max_name, s.flags, s.kind, s.generation);
       if (!g_shared[i]) {
         for (int j = 0; j < i; ++j) TableDispose(&g_shared[j], 0);
@@ -213,7 +213,7 @@ bool AcquireSharedStyles(AppStruct* app, bool first) {
 
 void ReleaseSharedStyles(AppStruct* app) {
   bool held = false;
-  for (const Spec& s : kSharedStyles) {
+  for (const TableDef& s : kSharedStyles) {
     held = held || app->tables[s.slot] != nullptr;
     app->tables[s.slot] = nullptr;
   }
@@ -229,34 +229,34 @@ bool CreateAppTables(AppStruct* app, bool first) {
   app->info_table = NewTable(app, "_InfoTable_", 1, 0, 2, 2);
   if (!app->info_table) return false;
   if (!MakeSettings(app)) return false;
-  if (!Make(app, kPaperSpec)) return false;
+  if (!Make(app, kPaperDef)) return false;
   Load(app, T(app, kPaper), "Paper_Table");
-  if (!Make(app, kLUnitsSpec)) return false;
+  if (!Make(app, kLUnitsDef)) return false;
   Load(app, T(app, kLUnits), "LUnit_Table");
-  if (!Make(app, kScaleSystemsSpec)) return false;
+  if (!Make(app, kScaleSystemsDef)) return false;
   Load(app, T(app, kScaleSystems), "ScaleSystem_Table");
   if (!MakeScaleSystemTables(app)) return false;
-  if (!Make(app, kTemplatesSpec)) return false;
+  if (!Make(app, kTemplatesDef)) return false;
   Load(app, T(app, kTemplates), "Template_Table");
-  if (!Make(app, kScriptsSpec)) return false;
+  if (!Make(app, kScriptsDef)) return false;
   Load(app, T(app, kScripts), ResourceText(21908, "Script_Table").c_str());
 
   // The 3D modeler's presence, kept as a setting too.
   if (!TableSetIntVar(T(app, kSettings), kSetModeler, app->modeler_available)) return false;
 
-  if (!Make(app, kRegenSpec) || !RunAppStep(app, AppStep::RegenMethods, first)) return false;
-  if (!Make(app, kFiltersSpec) || !RunAppStep(app, AppStep::FileFilters, first)) return false;
+  if (!Make(app, kRegenDef) || !RunAppStep(app, AppStep::RegenMethods, first)) return false;
+  if (!Make(app, kFiltersDef) || !RunAppStep(app, AppStep::FileFilters, first)) return false;
   if (!RunAppStep(app, AppStep::NamedColors, first)) return false;
   if (!AcquireSharedStyles(app, first)) return false;
   if (!RunAppStep(app, AppStep::PenStyles, first) || !RunAppStep(app, AppStep::Brushes, first) ||
       !RunAppStep(app, AppStep::TextStyles, first) || !RunAppStep(app, AppStep::P3DStyles, first))
     return false;
-  if (!Make(app, kFontsSpec) || !RunAppStep(app, AppStep::Fonts, first)) return false;
-  if (!Make(app, kMaterialsSpec) || !Make(app, kMaterialImagesSpec) ||
+  if (!Make(app, kFontsDef) || !RunAppStep(app, AppStep::Fonts, first)) return false;
+  if (!Make(app, kMaterialsDef) || !Make(app, kMaterialImagesDef) ||
       !RunAppStep(app, AppStep::Materials, first))
     return false;
-  if (!Make(app, kRendersSpec) || !RunAppStep(app, AppStep::Renderers, first)) return false;
-  if (!Make(app, kPropertyMapSpec)) return false;
+  if (!Make(app, kRendersDef) || !RunAppStep(app, AppStep::Renderers, first)) return false;
+  if (!Make(app, kPropertyMapDef)) return false;
   app->unnamed_float = 2.0f;
   if (!RunAppStep(app, AppStep::ScratchGraphic, first)) return false;
 

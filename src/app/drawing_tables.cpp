@@ -25,7 +25,7 @@ namespace drawbase::app {
 
 namespace {
 
-struct Spec {
+struct TableDef {
   int slot;
   const char* name;
   LONG max_name;
@@ -35,7 +35,7 @@ struct Spec {
   BOOL dispose_data;  // entry data belongs to the table
 };
 
-constexpr Spec kSpecs[] = {
+constexpr TableDef kTableDefs[] = {
     {DB_DWG_TABLE_LINESTYLES, "_LineStyles_", 0x104, 2, 1, 3, 0},
     {DB_DWG_TABLE_BRUSHSTYLES, "_BrushStyles_", 0x104, 2, 1, 3, 0},
     {DB_DWG_TABLE_PROPERTYSTYLES, "_PropertyStyles_", 0x104, 2, 2, 2, 1},
@@ -46,8 +46,8 @@ constexpr Spec kSpecs[] = {
     {DB_DWG_TABLE_SHAPES, "_Shapes_", 0x104, 2, 1, 2, 0},
 };
 
-const Spec* SpecOf(int slot) {
-  for (const Spec& s : kSpecs)
+const TableDef* TableDefOf(int slot) {
+  for (const TableDef& s : kTableDefs)
     if (s.slot == slot) return &s;
   return nullptr;
 }
@@ -94,7 +94,7 @@ bool CreateDrawingTable(DrawingStruct* d, int slot) {
     d->tables[slot] = MakeDefaultsTable(d);
     return d->tables[slot] != nullptr;
   }
-  const Spec* s = SpecOf(slot);
+  const TableDef* s = TableDefOf(slot);
   if (!s) return false;
   std::string full = std::string(d->table_prefix) + s->name;
   d->tables[slot] = TableNewEx(full.c_str(), s->max_name, s->flags, d, s->kind, s->generation, 1);
@@ -105,7 +105,7 @@ bool CreateDrawingTable(DrawingStruct* d, int slot) {
 void DisposeDrawingTable(DrawingStruct* d, int slot) {
   HTABLE t = T(d, slot);
   if (t) {
-    const Spec* s = SpecOf(slot);
+    const TableDef* s = TableDefOf(slot);
     BOOL data = slot == DB_DWG_TABLE_DEFAULTS ? 1 : s ? s->dispose_data : 0;
     TableDispose(&t, data);
   }
