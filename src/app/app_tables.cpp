@@ -169,10 +169,9 @@ bool MakeSettings(AppStruct* app) {
   HTABLE t = TableNewVarEx(full.c_str(), kFirstSetting, 0, 0, 128, 2, 2, app);
   if (!t) return false;
   app->tables[kSettings] = t;
+  const std::vector<std::string>& names = VariableNames(kFirstSetting, kLastSetting, "$SETTING");
   for (uint32_t id = kFirstSetting; id <= kLastSetting; ++id) {
-    char fallback[32];
-    std::snprintf(fallback, sizeof fallback, "$SETTING%u", id);
-    std::string name = ResourceText(id, fallback);
+    const std::string& name = names[id - kFirstSetting];
     DbPropertyInfo info{};
     char* value = nullptr;
     if (TableGetPropertyInfo(DB_PROPINFO_APP_DEFAULTS, id, &info, nullptr, nullptr) && info.value) {

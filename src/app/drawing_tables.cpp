@@ -62,10 +62,9 @@ HTABLE MakeDefaultsTable(DrawingStruct* d) {
   std::string full = std::string(d->table_prefix) + "_Defaults_";
   HTABLE t = TableNewVarEx(full.c_str(), kFirstVariable, 0, 0, 128, 2, 2, d);
   if (!t) return nullptr;
+  const std::vector<std::string>& names = VariableNames(kFirstVariable, kLastVariable, "$VAR");
   for (uint32_t id = kFirstVariable; id <= kLastVariable; ++id) {
-    char fallback[32];
-    std::snprintf(fallback, sizeof fallback, "$VAR%u", id);
-    std::string name = ResourceText(id, fallback);
+    const std::string& name = names[id - kFirstVariable];
     char* value = nullptr;
     DbPropertyInfo info{};
     if (TableGetPropertyInfo(DB_PROPINFO_DRAWING_DEFAULTS, id, &info, nullptr, nullptr) &&
