@@ -6,6 +6,7 @@
 #ifndef DRAWBASE_FOUNDATION_H
 #define DRAWBASE_FOUNDATION_H
 
+#include <drawbase/automation.h>
 #include <drawbase/types.h>
 
 DRAWBASE_BEGIN_C
@@ -29,6 +30,35 @@ DRAWBASE_API size_t DBAPIMemSize(const void* block);
 DRAWBASE_API uint16_t DBAPIResult(int clear);
 DRAWBASE_API void DBAPISetResult(uint16_t code);
 
+/* Text buffers. The flat interface hands text out through a buffer kept by the caller with
+ * its capacity in characters (terminator included) and the block the library allocated for
+ * it (`owned`, null when the buffer is the caller's own). The wide twins count UTF-16
+ * characters and allocate two bytes per character. Blocks come from DBAPINewEx; release them
+ * with DBAPIDisposeEx.
+ *
+ * DBAPIStrDup: sets *owned to null; with `minimum` 0 and a null or empty source returns null
+ * without allocating (and without touching the result code). Otherwise allocates
+ * max(length + 1, minimum) characters, copies the source (null counts as empty), sets
+ * *capacity and *owned, and returns the buffer.
+ * DBAPIStrCpy: copies `source` in place when max(length + 1, minimum) fits the capacity, else
+ * into a new block of that size, releasing the old owned block. A null buffer behaves as
+ * DBAPIStrDup.
+ * DBAPIStrCat: the same, appending: the size needed is max(length(buffer) + length(source) +
+ * 1, minimum); a new block receives the old text followed by the source.
+ * On allocation failure, and for a size above INT32_MAX characters, they return null, set the
+ * result code 1, and leave the buffer, the capacity and the owned block as they were. The
+ * source may lie inside the buffer. */
+DRAWBASE_API char* DBAPIStrDup(const char* source, uint32_t minimum, uint32_t* capacity, void** owned);
+DRAWBASE_API char* DBAPIStrCpy(char* buffer, const char* source, uint32_t minimum, uint32_t* capacity,
+                               void** owned);
+DRAWBASE_API char* DBAPIStrCat(char* buffer, const char* source, uint32_t minimum, uint32_t* capacity,
+                               void** owned);
+DRAWBASE_API WCHAR* DBAPIStrDup_w(const WCHAR* source, uint32_t minimum, uint32_t* capacity, void** owned);
+DRAWBASE_API WCHAR* DBAPIStrCpy_w(WCHAR* buffer, const WCHAR* source, uint32_t minimum, uint32_t* capacity,
+                                  void** owned);
+DRAWBASE_API WCHAR* DBAPIStrCat_w(WCHAR* buffer, const WCHAR* source, uint32_t minimum, uint32_t* capacity,
+                                  void** owned);
+
 /* String resources: loads the library's string `id` into `buffer` (UTF-8 for the narrow form,
  * UTF-16 for the wide one), copying at most `size` - 1 characters without splitting one and
  * always terminating. Returns the full length of the string in characters of the form (bytes
@@ -36,6 +66,15 @@ DRAWBASE_API void DBAPISetResult(uint16_t code);
  * of 0 only the length is returned. Texts with "%ld" expect a `long` argument. */
 DRAWBASE_API int32_t DBAPILoadString(uint32_t id, char* buffer, int32_t size);
 DRAWBASE_API int32_t DBAPILoadString_w(uint32_t id, WCHAR* buffer, int32_t size);
+
+/* Heap diagnostics. The library allocates from the one heap of the C runtime.
+ * HeapsCompactAll returns free memory at the top of the heap to the system and answers the
+ * bytes the heap still holds free afterwards.
+ * HeapsDumpBlocks writes a report on the heap to "zr_heaps.txt" in the profile folder,
+ * replacing an earlier report at once (never half-written); nothing is written when the
+ * folder cannot be created or written. */
+DRAWBASE_API size_t HeapsCompactAll(void);
+DRAWBASE_API void HeapsDumpBlocks(int detailed);
 
 /* Fault injection for tests. DBAPITestFailAllocAt(n) makes the n-th allocation from now
  * (1 = the next one) made through the memory functions above or the record pools fail once;
@@ -58,5 +97,99 @@ DRAWBASE_API void ZRDebugLine(const char* file, int line, const char* format, ..
 DRAWBASE_API void ZRDebugTraceEx(const char* text);
 
 DRAWBASE_END_C
+
+#ifdef __cplusplus
+
+/* The library's string classes: CDbString holds narrow (UTF-8) text, CDbString_w wide
+ * (UTF-16) text. Both keep three fields: the block they own, the text (null for the empty
+ * string) and the capacity in characters before the terminator. c_str() and the conversion
+ * never return null. Comparisons ignore case in every script ("\xC3\x84rger" equals
+ * "\xC3\xA4rger"). Text is allocated with the library's memory functions; when an allocation
+ * fails the string keeps the text it had and the result code is 1. */
+class DRAWBASE_API CDbString {
+ public:
+  CDbString();
+  CDbString(const char* text);
+  CDbString(const WCHAR* text);  // converted to UTF-8
+  CDbString(const CDbString& other);
+  ~CDbString();
+
+  CDbString& operator=(const CDbString& other);
+  CDbString& operator=(const char* text);
+  CDbString& operator=(const WCHAR* text);
+
+  // A buffer of at least n + 1 characters holding the current text; null while the string is
+  // empty and n is within its capacity, or when growing fails.
+  char* GetBuffer(int32_t n);
+  // Terminates the text at n when 0 <= n < capacity.
+  void ReleaseBuffer(int32_t n = -1);
+  // GetBuffer(n), then a terminator at n.
+  char* GetBufferSetLength(int32_t n);
+  // Takes over a DBAPINewEx block holding terminated text; the old text is released.
+  void Adopt(void* block);
+  // A new automation string with the text as UTF-16; null when allocation fails.
+  BSTR AllocSysString() const;
+  bool IsEmpty() const;
+  void Empty();
+  const char* c_str() const;
+  operator const char*() const;
+
+  bool operator==(const CDbString& other) const;
+  bool operator==(const char* text) const;
+  bool operator!=(const CDbString& other) const;
+  bool operator!=(const char* text) const;
+  bool operator<(const CDbString& other) const;
+  bool operator<(const char* text) const;
+
+ private:
+  void* m_owned;
+  char* m_text;
+  uint32_t m_capacity;
+};
+
+class DRAWBASE_API CDbString_w {
+ public:
+  CDbString_w();
+  CDbString_w(const char* text);  // converted from UTF-8
+  CDbString_w(const WCHAR* text);
+  CDbString_w(const CDbString_w& other);
+  ~CDbString_w();
+
+  CDbString_w& operator=(const CDbString_w& other);
+  CDbString_w& operator=(const char* text);
+  CDbString_w& operator=(const WCHAR* text);
+
+  WCHAR* GetBuffer(int32_t n);
+  void ReleaseBuffer(int32_t n = -1);
+  WCHAR* GetBufferSetLength(int32_t n);
+  void Adopt(void* block);
+  BSTR AllocSysString() const;
+  bool IsEmpty() const;
+  void Empty();
+  const WCHAR* c_str() const;
+  operator const WCHAR*() const;
+
+  bool operator==(const CDbString_w& other) const;
+  bool operator==(const WCHAR* text) const;
+  bool operator!=(const CDbString_w& other) const;
+  bool operator!=(const WCHAR* text) const;
+  bool operator<(const CDbString_w& other) const;
+  bool operator<(const WCHAR* text) const;
+
+ private:
+  void* m_owned;
+  WCHAR* m_text;
+  uint32_t m_capacity;
+};
+
+/* Text on the left compares the same way (and never as two pointers). */
+inline bool operator==(const char* a, const CDbString& b) { return b == a; }
+inline bool operator!=(const char* a, const CDbString& b) { return b != a; }
+inline bool operator<(const char* a, const CDbString& b) { return !(b < a) && !(b == a); }
+inline bool operator==(const WCHAR* a, const CDbString_w& b) { return b == a; }
+inline bool operator!=(const WCHAR* a, const CDbString_w& b) { return b != a; }
+inline bool operator<(const WCHAR* a, const CDbString_w& b) { return !(b < a) && !(b == a); }
+
+#endif /* __cplusplus */
 
 #endif /* DRAWBASE_FOUNDATION_H */
