@@ -61,7 +61,7 @@ struct Fields {
       length = platform::Utf8LengthOfUtf16(view);
     else
       length = platform::Utf16LengthOfUtf8(view);
-    C* block = NewTextBlock<C>(length + 1);
+    C* block = NewTextBlock<C>(length + 1, length);
     if (!block) return;
     if constexpr (sizeof(C) == 1)
       platform::EncodeUtf8(view, block, length + 1);

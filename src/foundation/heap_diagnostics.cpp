@@ -4,10 +4,10 @@
 // runtime can tell and nothing it cannot.
 #include <drawbase/foundation.h>
 
+#include "platform/atomic_file.h"
 #include "platform/environment.h"
 #include "platform/trace.h"
 
-#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -40,23 +40,24 @@ HeapFigures ReadFigures() {
 
 std::string Report(int detailed) {
   HeapFigures f = ReadFigures();
-  // The heap's handle in the report is the current end of its main region.
-  void* handle = sbrk(0);
+  // The heap's handle in the report is the current end of its main region, printed like every
+  // address the library shows: 16 upper-case hexadecimal digits.
+  unsigned long long handle = reinterpret_cast<uintptr_t>(sbrk(0));
   char line[256];
   std::string out;
   auto add = [&](int n) {
     if (n > 0) out.append(line, std::min<std::size_t>(std::size_t(n), sizeof line - 1));
   };
   add(std::snprintf(line, sizeof line, "The process has %d heaps.\n\n", 1));
-  add(std::snprintf(line, sizeof line, "Heap %d (0x%p) is a regular heap.", 1, handle));
+  add(std::snprintf(line, sizeof line, "Heap %d (0x%016llX) is a regular heap.", 1, handle));
   // The runtime heap is also the process's default heap, which the report names first.
   out += " This the DEFAULT process heap.\n";
   if (detailed) {
-    add(std::snprintf(line, sizeof line, "Heap %d (0x%p), blocks %llu, size %p, empty size %llu.", 1,
-                      handle, f.blocks, reinterpret_cast<void*>(uintptr_t(f.memory)), f.unused));
+    add(std::snprintf(line, sizeof line, "Heap %d (0x%016llX), blocks %llu, size %016llX, empty size %llu.", 1,
+                      handle, f.blocks, f.memory, f.unused));
   } else {
     add(std::snprintf(line, sizeof line,
-                      "Heap %d (0x%p), regions: %llu, blocks: %llu, used: %llu, memory: %llu, "
+                      "Heap %d (0x%016llX), regions: %llu, blocks: %llu, used: %llu, memory: %llu, "
                       "unused memory: %llu.",
                       1, handle, f.regions, f.blocks, f.used, f.memory, f.unused));
   }
@@ -65,30 +66,6 @@ std::string Report(int detailed) {
                     "regions: %llu, blocks: %llu, used: %llu, memory: %llu, unused memory: %llu.\n",
                     f.regions, f.blocks, f.used, f.memory, f.unused));
   return out;
-}
-
-// Writes `text` to `path` through a temporary file in the same folder renamed over it, so a
-// reader never sees a half-written report.
-bool WriteAtomically(const std::string& path, const std::string& text) {
-  std::string temp = path + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    DB_TRACE("cannot create %s: %s", temp.c_str(), std::strerror(errno));
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += std::size_t(n);
-  }
-  bool ok = done == text.size() && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-  DB_TRACE("cannot write %s: %s", path.c_str(), std::strerror(errno));
-  ::unlink(temp.c_str());
-  return false;
 }
 
 }  // namespace
@@ -107,7 +84,7 @@ DRAWBASE_API void HeapsDumpBlocks(int detailed) {
       DB_TRACE("no profile folder %s for the heap report", folder.c_str());
       return;
     }
-    WriteAtomically(folder + "/zr_heaps.txt", Report(detailed));
+    drawbase::platform::WriteFileAtomically(folder + "/zr_heaps.txt", Report(detailed));
   } catch (const std::bad_alloc&) {
     DB_TRACE("out of memory writing the heap report");
   }

@@ -4,6 +4,7 @@
 
 #include "foundation/string_table.h"
 #include "platform/text.h"
+#include "platform/text_copy.h"
 #include "platform/trace.h"
 
 #include <cstring>
@@ -19,13 +20,7 @@ DRAWBASE_API int32_t DBAPILoadString(uint32_t id, char* buffer, int32_t size) {
     if (buffer && size > 0) buffer[0] = '\0';
     return 0;
   }
-  std::size_t length = std::strlen(text);
-  if (buffer && size > 0) {
-    std::size_t n = platform::Utf8PrefixLength(std::string_view(text, length), std::size_t(size) - 1);
-    std::memcpy(buffer, text, n);
-    buffer[n] = '\0';
-  }
-  return int32_t(length);
+  return int32_t(platform::CopyToBuffer(std::string_view(text), buffer, size > 0 ? uint32_t(size) : 0));
 }
 
 DRAWBASE_API int32_t DBAPILoadString_w(uint32_t id, WCHAR* buffer, int32_t size) {

@@ -10,13 +10,17 @@
 namespace drawbase::foundation {
 
 template <class C>
-C* NewTextBlock(std::size_t chars) {
+C* NewTextBlock(std::size_t chars, std::size_t filled) {
   // Text lengths cross the interface as signed 32-bit counts, so no text block is larger.
   if (chars > std::size_t(INT32_MAX)) {
     platform::SetOutOfMemory();
     return nullptr;
   }
-  return static_cast<C*>(DBAPINewEx(chars * sizeof(C)));
+  // Only the part the caller does not write is cleared: the block ends up as zero-filled as
+  // one from DBAPINewEx, without clearing the text twice.
+  auto* block = static_cast<C*>(DBAPImallocEx(chars * sizeof(C)));
+  if (block && filled < chars) std::memset(block + filled, 0, (chars - filled) * sizeof(C));
+  return block;
 }
 
 namespace {
@@ -45,7 +49,7 @@ C* StrDup(const C* source, uint32_t minimum, uint32_t* capacity, void** owned) {
   std::size_t length = TextLength(source);
   if (minimum == 0 && length == 0) return nullptr;
   std::size_t size = std::max<std::size_t>(length + 1, minimum);
-  C* block = NewTextBlock<C>(size);
+  C* block = NewTextBlock<C>(size, length);
   if (!block) return nullptr;
   MoveChars(block, source, length);
   if (owned) *owned = block;
@@ -63,7 +67,7 @@ C* StrCpy(C* buffer, const C* source, uint32_t minimum, uint32_t* capacity, void
     buffer[length] = 0;
     return buffer;
   }
-  C* block = NewTextBlock<C>(size);
+  C* block = NewTextBlock<C>(size, length);
   if (!block) return nullptr;
   MoveChars(block, source, length);  // before the old block goes: the source may be in it
   return TakeBlock(block, size, capacity, owned);
@@ -80,15 +84,15 @@ C* StrCat(C* buffer, const C* source, uint32_t minimum, uint32_t* capacity, void
     buffer[head + tail] = 0;
     return buffer;
   }
-  C* block = NewTextBlock<C>(size);
+  C* block = NewTextBlock<C>(size, head + tail);
   if (!block) return nullptr;
   MoveChars(block, buffer, head);
   MoveChars(block + head, source, tail);
   return TakeBlock(block, size, capacity, owned);
 }
 
-template char* NewTextBlock<char>(std::size_t);
-template char16_t* NewTextBlock<char16_t>(std::size_t);
+template char* NewTextBlock<char>(std::size_t, std::size_t);
+template char16_t* NewTextBlock<char16_t>(std::size_t, std::size_t);
 template char* StrDup<char>(const char*, uint32_t, uint32_t*, void**);
 template char16_t* StrDup<char16_t>(const char16_t*, uint32_t, uint32_t*, void**);
 

@@ -4,22 +4,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace drawbase::foundation {
 
 // Length of a terminated text; 0 for null.
 template <class C>
 std::size_t TextLength(const C* text) {
-  if (!text) return 0;
-  std::size_t n = 0;
-  while (text[n]) ++n;
-  return n;
+  return text ? std::char_traits<C>::length(text) : 0;
 }
 
-// A zero-filled block of `chars` characters from DBAPINewEx; null with result code 1 when
-// the count exceeds INT32_MAX or memory is short.
+// A block of `chars` characters from the library's heap whose characters from `filled` on are
+// zero; the caller writes the first `filled`. Null with result code 1 when the count exceeds
+// INT32_MAX or memory is short.
 template <class C>
-C* NewTextBlock(std::size_t chars);
+C* NewTextBlock(std::size_t chars, std::size_t filled);
 
 template <class C>
 C* StrDup(const C* source, uint32_t minimum, uint32_t* capacity, void** owned);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 TEST(Memory, NewIsZeroFilledAndSized) {
   auto* p = static_cast<unsigned char*>(DBAPINewEx(100));
@@ -56,4 +57,20 @@ TEST(Memory, FaultInjectionCountsFromNow) {
   DBAPIDisposeEx(a);
   DBAPIDisposeEx(b);
   DBAPIDisposeEx(d);
+}
+
+TEST(Memory, ResultCodeBelongsToTheFailingThread) {
+  DBAPIResult(1);
+  uint16_t seen_by_worker = 99;
+  std::thread worker([&] {
+    DBAPITestFailAllocAt(1);
+    EXPECT_EQ(DBAPINewEx(8), nullptr);
+    seen_by_worker = DBAPIResult(0);
+  });
+  worker.join();
+  EXPECT_EQ(seen_by_worker, 1);
+  EXPECT_EQ(DBAPIResult(0), 0);  // this thread made no failing call
+  DBAPISetResult(7);
+  EXPECT_EQ(DBAPIResult(1), 7);
+  EXPECT_EQ(DBAPIResult(0), 0);
 }

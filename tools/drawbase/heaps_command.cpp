@@ -2,25 +2,21 @@
 #include "command.h"
 
 #include <drawbase/foundation.h>
+#include <drawbase/profile.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 namespace {
 
+// The profile folder, which holds the report ("/" at its end).
 std::string ReportPath() {
-  // The report lands in the profile folder, found the way the library finds it.
-  std::string folder;
-  if (const char* dir = std::getenv("DRAWBASE_PROFILE_DIR"); dir && *dir)
-    folder = dir;
-  else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-    folder = std::string(xdg) + "/drawbase";
-  else if (const char* home = std::getenv("HOME"))
-    folder = std::string(home) + "/.config/drawbase";
-  return folder + "/zr_heaps.txt";
+  uint32_t length = zrGetCurrentProfilePath(nullptr, 0);
+  std::string folder(length, '\0');
+  zrGetCurrentProfilePath(folder.data(), length + 1);
+  return folder + "zr_heaps.txt";
 }
 
 int RunHeaps(const std::vector<std::string>& args) {
