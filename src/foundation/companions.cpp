@@ -5,6 +5,8 @@
 #include "platform/sync.h"
 #include "platform/trace.h"
 
+#include <drawbase/table_store.h>
+
 #include <string>
 
 namespace drawbase::foundation {
@@ -26,7 +28,7 @@ Slot g_slots[kCompanionSlots] = {
     {"dbCompanion4.so", nullptr, nullptr, nullptr, nullptr},
     {"dbCompanion5.so", nullptr, nullptr, nullptr, nullptr},
     {"dbDrafting.so", nullptr, nullptr, nullptr, nullptr},
-    {"dbXmlTables.so", nullptr, nullptr, nullptr, nullptr},
+    {DB_TABLE_STORE_MODULE, nullptr, nullptr, nullptr, nullptr},
     {"dbMaterials.so", nullptr, nullptr, nullptr, nullptr},
     {"dbConstraints.so", nullptr, nullptr, nullptr, nullptr},
     {"dbCompanion10.so", nullptr, nullptr, nullptr, nullptr},
