@@ -1,16 +1,27 @@
-// drawbase demo: builds a drawing through the public functions and reports what it holds.
+// drawbase demo: drives the whole library the way a CAD host does and reports what it did.
 //
-// Each part of the demonstration is one step function over a DemoRun (options, the drawing,
-// its root, the counts gathered), so that further parts slot in between building and the
-// report without touching the others.
+// The run is a list of phases over one DemoRun (options, the application, the drawing, the
+// counts gathered). Each phase is one function; the phase timer measures wall time and heap
+// growth of each, and the report at the end prints only figures gathered during the run.
+#include <drawbase/app.h>
+#include <drawbase/dbnfapi.h>
 #include <drawbase/drawing.h>
 #include <drawbase/foundation.h>
 #include <drawbase/graphic.h>
+#include <drawbase/profile.h>
+#include <drawbase/table.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,46 +31,108 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: drawbase demo [--graphics N]\n"
+    "Usage: drawbase demo [--graphics N] [--profile-dir DIR] [--quiet]\n"
     "\n"
-    "Builds a drawing through the library's public functions and prints a summary of its\n"
-    "graphic tree.\n"
+    "Drives the library through its public functions the way a CAD host does:\n"
+    "  1. starts an application with a profile of its own (a new temporary folder unless\n"
+    "     --profile-dir is given; the temporary folder is removed at the end);\n"
+    "  2. subscribes to the notifications of the application and the drawing and counts them\n"
+    "     per code;\n"
+    "  3. creates a drawing with its roots and fills its line style and template macro tables;\n"
+    "  4. builds N graphics in the model root (lines with two vertices, arcs with three,\n"
+    "     polylines with five, and every hundredth graphic a group holding a line and a\n"
+    "     polyline), in notify records of 1,000 graphics each;\n"
+    "  5. walks the tree, finds every graphic and vertex again by its identifier;\n"
+    "  6. saves the drawing's tables to the profile and reloads them into fresh tables,\n"
+    "     checking that every entry came back;\n"
+    "  7. disposes everything and prints a report: counts, time and memory per phase.\n"
     "\n"
-    "  --graphics N   number of graphics to add to the model root (default 1000): lines with\n"
-    "                 two vertices, and every fourth one a polyline of five vertices; every\n"
-    "                 hundredth graphic is a group holding a line and a polyline\n"
+    "Options:\n"
+    "  --graphics N      graphics to build, 0 to 100000000 (default 1000)\n"
+    "  --profile-dir DIR keep the profile in DIR (created if missing) instead of a temporary one\n"
+    "  --quiet           print only the summary line\n"
     "\n"
-    "Every graphic gets an identifier and enters the drawing's identifier map; the summary\n"
-    "counts the tree by kind, checks that each identifier finds its graphic again and reports\n"
-    "the time taken. A progress bar is shown on standard error for long builds on a terminal.\n"
-    "\n"
-    "Exit codes: 0 success, 1 the drawing could not be built, 2 bad usage.\n";
+    "A progress bar is shown on standard error for phases that take over a second when it is\n"
+    "a terminal. Exit codes: 0 success, 1 the work failed (the message says which phase),\n"
+    "2 bad usage.\n";
+
+constexpr uint32_t kHighestCode = 160;  // codes counted by the subscriber
+constexpr uint64_t kRecordSize = 1000;  // graphics per notify record
 
 struct DemoOptions {
   uint64_t graphics = 1000;
+  std::string profile_dir;
+  bool quiet = false;
 };
 
 struct TreeCounts {
-  uint64_t lines = 0, polylines = 0, groups = 0, vertices = 0, graphics = 0;
+  uint64_t lines = 0, arcs = 0, polylines = 0, groups = 0, vertices = 0, graphics = 0;
   uint32_t min_id = UINT32_MAX, max_id = 0;
   uint32_t depth = 0;
 };
 
+struct NotifyCounts {
+  std::vector<uint64_t> by_code = std::vector<uint64_t>(kHighestCode + 1, 0);
+  uint64_t other = 0;
+  uint64_t total = 0;
+};
+
+struct TableCheck {
+  std::string name;
+  uint32_t entries = 0;
+  int32_t saved = 0;
+  int32_t loaded = 0;
+  bool same = false;
+};
+
 struct DemoRun {
   DemoOptions options;
+  std::string profile_dir;
+  bool remove_profile_dir = false;
+  AppStruct* app = nullptr;
   DrawingStruct* drawing = nullptr;
   HGRAPHIC root = nullptr;
+  NotifyCounts notifications;
+  struct Subscription {
+    const void* object;
+    DWORD code;
+    void** cookies;
+  };
+  std::vector<Subscription> subscriptions;
   TreeCounts counts;
-  double build_seconds = 0;
-  uint64_t lookups_checked = 0;
+  uint64_t records_closed = 0;
+  uint64_t graphics_found = 0, vertices_found = 0;
+  std::vector<TableCheck> tables;
+  cli::PhaseTimer timer;
+  uint64_t peak_resident = 0;
 
-  ~DemoRun() {
-    GraphicDumpAll(&root);
-    DrawingDispose(&drawing);
+  ~DemoRun() { TearDown(); }
+
+  void Unsubscribe() {
+    for (Subscription& s : subscriptions)
+      if (s.cookies) NotifyEngineUnadviseDbNotify(s.object, s.cookies, nullptr, 1, s.code);
+    subscriptions.clear();
+  }
+  // Releases whatever is still held (also on a failed run).
+  void TearDown() {
+    Unsubscribe();
+    AppDispose(&app);  // disposes the drawing with its trees
+    drawing = nullptr;
+    root = nullptr;
+    if (remove_profile_dir && !profile_dir.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(profile_dir, ec);
+      remove_profile_dir = false;
+    }
+  }
+  void SamplePeak() {
+    uint64_t r = cli::SampleMemory().resident_bytes;
+    if (r > peak_resident) peak_resident = r;
   }
 };
 
-// Parses the options; an empty string on success, else the usage error.
+// ---- options ------------------------------------------------------------------------------
+
 std::string ParseOptions(const std::vector<std::string>& args, DemoOptions* out) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -72,6 +145,11 @@ std::string ParseOptions(const std::vector<std::string>& args, DemoOptions* out)
       if (v.empty() || *end || errno || v[0] == '-' || n > 100000000ull)
         return "--graphics takes a count from 0 to 100000000, not '" + v + "'";
       out->graphics = n;
+    } else if (a == "--profile-dir") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return "--profile-dir needs a folder";
+      out->profile_dir = args[++i];
+    } else if (a == "--quiet") {
+      out->quiet = true;
     } else {
       return "unknown option '" + a + "' (see 'drawbase demo --help')";
     }
@@ -79,26 +157,135 @@ std::string ParseOptions(const std::vector<std::string>& args, DemoOptions* out)
   return "";
 }
 
-// The model root: a container owned by the drawing, with an identifier and its map entry.
-bool MakeRoot(DemoRun& run) {
-  run.drawing = DrawingNewEx(0, 0);
-  if (!run.drawing) return false;
-  run.root = GraphicNewEx(nullptr, 0, DB_GRF_TYPE_CONTAINER, nullptr, 1);
-  if (!run.root) return false;
-  prGraphicSetFlags(run.root, prGraphicGetFlags(run.root) | DB_GRF_ROOT);
-  return GraphicSetParent(run.root, run.drawing) && GraphicSetTreeIDs(run.root, run.drawing) &&
-         DrawingMapAddGraphic(run.drawing, run.root);
+// ---- phases -------------------------------------------------------------------------------
+
+LONG CountNotification(DWORD code, DB_UINT_PTR user, DWORD, DbnfParam*, WORD) {
+  auto* counts = reinterpret_cast<NotifyCounts*>(user);
+  if (code <= kHighestCode)
+    ++counts->by_code[code];
+  else
+    ++counts->other;
+  ++counts->total;
+  return 0;
 }
 
-HGRAPHIC NewShape(double x, double y, int points) {
-  HGRAPHIC g = GraphicNewEx(nullptr, 0, DB_GRF_TYPE_GENERAL, nullptr, 0);
+bool Subscribe(DemoRun& run, const void* object) {
+  for (DWORD code = 0; code <= kHighestCode; ++code) {
+    void** cookies = NotifyEngineAdviseDbNotify(object, &CountNotification,
+                                                reinterpret_cast<DB_UINT_PTR>(&run.notifications), 1, code);
+    if (!cookies) return false;
+    run.subscriptions.push_back({object, code, cookies});
+  }
+  return true;
+}
+
+// The application runs on a profile of its own, so that the user's settings are never touched.
+std::string StartApplication(DemoRun& run) {
+  if (!run.options.profile_dir.empty()) {
+    run.profile_dir = run.options.profile_dir;
+    std::error_code ec;
+    std::filesystem::create_directories(run.profile_dir, ec);
+    if (ec) return "cannot create the profile folder " + run.profile_dir + ": " + ec.message();
+  } else {
+    std::string pattern = (std::filesystem::temp_directory_path() / "drawbase-demo-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return std::string("cannot create a temporary profile folder: ") + std::strerror(errno);
+    run.profile_dir = pattern;
+    run.remove_profile_dir = true;
+  }
+  setenv("DRAWBASE_PROFILE_DIR", run.profile_dir.c_str(), 1);
+  run.app = AppNewEx(nullptr, nullptr, u"demo.xml", 0, u"drawbase demo", 0, 0, nullptr);
+  if (!run.app) return "the application could not be started";
+  if (!Subscribe(run, run.app)) return "cannot subscribe to the application's notifications";
+  return "";
+}
+
+std::string CreateDrawing(DemoRun& run) {
+  run.drawing = AppDrawingNewEx(run.app, 1, 0, 0, 1);
+  if (!run.drawing) return "the drawing could not be created";
+  if (!Subscribe(run, run.drawing)) return "cannot subscribe to the drawing's notifications";
+  if (!DrawingCreateRootGraphic(run.drawing)) return "the drawing's roots could not be created";
+  run.root = DrawingGetModelRoot(run.drawing);
+  if (!run.root) return "the drawing has no model root";
+  return "";
+}
+
+struct NamedEntry {
+  const char* name;
+  const char* text;  // null: the entry holds no data
+};
+
+// A drawing's tables as the demo fills and checks them: which slot, which profile section,
+// and the data kind and generation of a fresh table that takes the section back.
+struct DemoTable {
+  int32_t slot;
+  const char* section;
+  BYTE data_kind;
+  BYTE generation;
+  const NamedEntry* entries;
+  size_t count;
+};
+
+// Line style names (their pattern records belong to the line styles themselves) and template
+// macros, whose data is text owned by the table.
+const NamedEntry kLineStyles[] = {{"DASHED", nullptr}, {"HIDDEN", nullptr}, {"CENTER", nullptr},
+                                  {"PHANTOM", nullptr}, {"DOT", nullptr},    {"BORDER", nullptr}};
+const NamedEntry kMacros[] = {{"Zoom all", "zoom extents"},
+                              {"New layer", "layer new \"Layer %d\""},
+                              {"Label area", "text \"Area: %area%\" at %centroid%"},
+                              {"Grid 10", "grid spacing 10 10"}};
+const DemoTable kDemoTables[] = {
+    {DB_DWG_TABLE_LINESTYLES, "LineStyle_Table", DB_TABLE_DATA_SHARED, 3, kLineStyles, std::size(kLineStyles)},
+    {DB_DWG_TABLE_TEMPLATEMACROS, "TemplateMacros_Table", DB_TABLE_DATA_STRING, 2, kMacros, std::size(kMacros)},
+};
+
+std::string FillTable(DemoRun& run, const DemoTable& spec) {
+  HTABLE table = DrawingGetTableEx(run.drawing, spec.slot);
+  if (!table) return "the drawing has no table in slot " + std::to_string(spec.slot);
+  for (size_t i = 0; i < spec.count; ++i) {
+    const NamedEntry& e = spec.entries[i];
+    void* data = nullptr;
+    DWORD size = 0;
+    if (e.text) {
+      size = DWORD(std::strlen(e.text) + 1);
+      data = DBAPINewEx(size);
+      if (!data) return "out of memory filling the tables";
+      std::memcpy(data, e.text, size);
+    }
+    // A string table owns its entries' text from here on.
+    if (!TableEntryNew(table, e.name, data, size, FALSE)) {
+      DBAPIDisposeEx(data);
+      return std::string("cannot add \"") + e.name + "\" to " + spec.section;
+    }
+  }
+  return "";
+}
+
+std::string FillTables(DemoRun& run) {
+  for (const DemoTable& spec : kDemoTables) {
+    std::string error = FillTable(run, spec);
+    if (!error.empty()) return error;
+  }
+  return "";
+}
+
+HGRAPHIC NewShape(HDRAWING drawing, int type, double x, double y, int points) {
+  HGRAPHIC g = GraphicNewEx(drawing, 0, type, nullptr, 0);
   if (!g) return nullptr;
   VertexStruct v{};
   v.flags = DB_VRT_FLAGS_NEW;
   for (int i = 0; i < points; ++i) {
-    v.x = x + i;
-    v.y = y + (i % 2);
-    if (!GraphicVertexAdd(g, &v)) {
+    if (type == DB_GRF_TYPE_ARC) {  // centre, start and end of a quarter arc of radius 1
+      double a = (i - 1) * M_PI / 2;
+      v.x = i == 0 ? x : x + std::cos(a);
+      v.y = i == 0 ? y : y + std::sin(a);
+    } else {
+      v.x = x + i;
+      v.y = y + (i % 2);
+    }
+    // Each vertex takes an identifier of the drawing; the graphic's entry in the drawing's
+    // maps enters its vertices in the vertex map with it.
+    v.id = DrawingGetNextVertexID(drawing, 1);
+    if (!v.id || !GraphicVertexAddEx(g, &v, 1, 1)) {
       GraphicDispose(&g);
       return nullptr;
     }
@@ -106,48 +293,68 @@ HGRAPHIC NewShape(double x, double y, int points) {
   return g;
 }
 
-bool AddGraphics(DemoRun& run) {
-  cli::Progress progress("adding graphics", run.options.graphics);
-  auto start = std::chrono::steady_clock::now();
-  for (uint64_t i = 0; i < run.options.graphics; ++i) {
-    double x = double(i % 1000) * 2, y = double(i / 1000) * 2;
-    HGRAPHIC g = nullptr;
-    if (i % 100 == 99) {
-      g = GraphicNewEx(nullptr, 0, DB_GRF_TYPE_GROUP, nullptr, 0);
-      HGRAPHIC line = NewShape(x, y, 2), poly = NewShape(x, y, 5);
-      if (g && line && poly && GraphicAdd(g, line) && GraphicAdd(g, poly)) {
-        line = poly = nullptr;
-      } else {
-        GraphicDispose(&line);
-        GraphicDispose(&poly);
-        GraphicDispose(&g);
+HGRAPHIC NewGraphic(HDRAWING drawing, uint64_t i) {
+  double x = double(i % 1000) * 2, y = double(i / 1000) * 2;
+  if (i % 100 == 99) {
+    HGRAPHIC g = GraphicNewEx(drawing, 0, DB_GRF_TYPE_GROUP, nullptr, 0);
+    HGRAPHIC line = NewShape(drawing, DB_GRF_TYPE_GENERAL, x, y, 2);
+    HGRAPHIC poly = NewShape(drawing, DB_GRF_TYPE_GENERAL, x, y, 5);
+    if (g && line && poly && GraphicAdd(g, line)) {
+      line = nullptr;
+      if (GraphicAdd(g, poly)) return g;
+    }
+    GraphicDispose(&line);
+    GraphicDispose(&poly);
+    GraphicDispose(&g);
+    return nullptr;
+  }
+  switch (i % 4) {
+    case 1: return NewShape(drawing, DB_GRF_TYPE_ARC, x, y, 3);
+    case 3: return NewShape(drawing, DB_GRF_TYPE_GENERAL, x, y, 5);
+    default: return NewShape(drawing, DB_GRF_TYPE_GENERAL, x, y, 2);
+  }
+}
+
+// Graphics are added in notify records of kRecordSize graphics: the record gathers the tree
+// notifications and delivers them when it closes, as a host does around a compound command.
+std::string BuildGraphics(DemoRun& run) {
+  cli::Progress progress("building graphics", run.options.graphics);
+  for (uint64_t start = 0; start < run.options.graphics; start += kRecordSize) {
+    uint64_t end = std::min(run.options.graphics, start + kRecordSize);
+    {
+      NotifyRecordScope scope(run.drawing);
+      for (uint64_t i = start; i < end; ++i) {
+        HGRAPHIC g = NewGraphic(run.drawing, i);
+        if (!g || !GraphicAdd(run.root, g)) {
+          GraphicDispose(&g);
+          return "graphic " + std::to_string(i) + " could not be added (out of memory?)";
+        }
       }
-    } else {
-      g = NewShape(x, y, i % 4 == 3 ? 5 : 2);
     }
-    if (!g || !GraphicAdd(run.root, g)) {
-      GraphicDispose(&g);
-      return false;
-    }
-    if ((i & 1023) == 0) progress.Update(i);
+    ++run.records_closed;
+    progress.Update(end);
+    if ((run.records_closed & 63) == 0) run.SamplePeak();
   }
   progress.Finish();
-  run.build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return true;
+  run.SamplePeak();
+  return "";
 }
 
 void CountTree(HGRAPHIC g, uint32_t depth, TreeCounts& c) {
   DB_UINT_PTR pos = 0;
-  for (HGRAPHIC child = GraphicFirst(g, &pos, 0, 0); child; child = GraphicNext(g, &pos, 0, 0)) {
+  for (HGRAPHIC child = GraphicFirst(g, &pos, 0, DB_GRF_MASK_ALL); child;
+       child = GraphicNext(g, &pos, 0, DB_GRF_MASK_ALL)) {
     ++c.graphics;
     uint32_t id = GraphicGetID(child);
-    if (id < c.min_id) c.min_id = id;
-    if (id > c.max_id) c.max_id = id;
-    if (depth + 1 > c.depth) c.depth = depth + 1;
+    c.min_id = std::min(c.min_id, id);
+    c.max_id = std::max(c.max_id, id);
+    c.depth = std::max(c.depth, depth + 1);
     uint32_t vertices = GraphicVertexCount(child, 0, DB_VRT_MASK_ALL);
     c.vertices += vertices;
     if (GraphicGetIsGroup(child))
       ++c.groups;
+    else if (GraphicGetType(child) == DB_GRF_TYPE_ARC)
+      ++c.arcs;
     else if (vertices == 2)
       ++c.lines;
     else
@@ -156,32 +363,156 @@ void CountTree(HGRAPHIC g, uint32_t depth, TreeCounts& c) {
   }
 }
 
-// Every graphic of the tree is found again through its identifier.
-uint64_t CheckLookups(DemoRun& run, HGRAPHIC g, bool* ok) {
-  uint64_t n = 0;
-  DB_UINT_PTR pos = 0;
-  for (HGRAPHIC child = GraphicFirst(g, &pos, 0, 0); child; child = GraphicNext(g, &pos, 0, 0)) {
-    if (DrawingMapGetGraphic(run.drawing, GraphicGetID(child)) != child) *ok = false;
-    n += 1 + CheckLookups(run, child, ok);
-  }
-  return n;
+std::string WalkTree(DemoRun& run) {
+  CountTree(run.root, 0, run.counts);
+  if (run.counts.graphics < run.options.graphics) return "the tree holds fewer graphics than were added";
+  return "";
 }
 
-void PrintSummary(const DemoRun& run) {
+// Every graphic and every vertex of the tree is found again through its identifier.
+bool LookUp(DemoRun& run, HGRAPHIC g, cli::Progress& progress) {
+  DB_UINT_PTR pos = 0;
+  for (HGRAPHIC child = GraphicFirst(g, &pos, 0, DB_GRF_MASK_ALL); child;
+       child = GraphicNext(g, &pos, 0, DB_GRF_MASK_ALL)) {
+    if (DrawingMapGetGraphic(run.drawing, GraphicGetID(child)) != child) return false;
+    ++run.graphics_found;
+    DB_UINT_PTR vpos = 0;
+    for (HVERTEX v = GraphicVertexFirst(child, &vpos, 0, DB_VRT_MASK_ALL); v;
+         v = GraphicVertexNext(child, &vpos, 0, DB_VRT_MASK_ALL)) {
+      uint32_t id = VertexGetID(v);
+      if (id && DrawingMapGetVertex(run.drawing, id) == v) ++run.vertices_found;
+    }
+    if ((run.graphics_found & 4095) == 0) progress.Update(run.graphics_found);
+    if (!LookUp(run, child, progress)) return false;
+  }
+  return true;
+}
+
+std::string LookUpAll(DemoRun& run) {
+  cli::Progress progress("looking up identifiers", run.counts.graphics);
+  if (!LookUp(run, run.root, progress)) return "a graphic was not found by its identifier";
+  return "";
+}
+
+// Entry names and data of a table, in identifier order.
+std::vector<std::pair<std::string, std::string>> Entries(HTABLE table, bool text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  DWORD cursor = 0;
+  for (DWORD id = TableEntryFirst(table, &cursor); id; id = TableEntryNext(table, &cursor)) {
+    char name[512] = "";
+    TableEntryGetName(table, id, name, sizeof name);
+    BOOL wide = FALSE;
+    const char* data = static_cast<const char*>(TableEntryGetData(table, id, &wide));
+    out.emplace_back(name, text && data && !wide ? data : "");
+  }
+  return out;
+}
+
+// Saves the drawing's filled tables into sections of a profile file, reads the file back from
+// disk into fresh tables and compares them entry by entry.
+std::string SaveAndReload(DemoRun& run) {
+  const char* file = "demo-tables.xml";
+  HPROFILE out = dbLoadPrivateProfile(0, run.profile_dir.c_str(), file);
+  if (!out) return "cannot open the profile for saving";
+  for (const DemoTable& spec : kDemoTables) {
+    HTABLE table = DrawingGetTableEx(run.drawing, spec.slot);
+    TableCheck check;
+    check.name = spec.section;
+    check.entries = table ? TableCount(table) : 0;
+    check.saved = table ? TableSaveSectionToINI(table, out, spec.section, 0, FALSE) : -1;
+    run.tables.push_back(check);
+  }
+  dbDisposePrivateProfile(&out);
+
+  HPROFILE in = dbLoadPrivateProfile(DB_PROFILE_READONLY, run.profile_dir.c_str(), file);
+  if (!in || dbProfileGetState(in) != DB_PROFILE_STATE_LOADED) {
+    dbDisposePrivateProfile(&in);
+    return "the saved profile could not be read back";
+  }
+  std::string error;
+  for (size_t k = 0; k < std::size(kDemoTables) && error.empty(); ++k) {
+    const DemoTable& spec = kDemoTables[k];
+    HTABLE original = DrawingGetTableEx(run.drawing, spec.slot);
+    std::string name = "demo_reload_" + std::to_string(k);
+    HTABLE fresh = TableNew(name.c_str(), 0x104, 0, spec.data_kind, spec.generation, FALSE);
+    if (!fresh) return "cannot create a table to reload into";
+    TableCheck& check = run.tables[k];
+    check.loaded = TableLoadSectionFromINI(fresh, in, spec.section, TRUE, FALSE);
+    bool text = spec.data_kind == DB_TABLE_DATA_STRING;
+    check.same = Entries(original, text) == Entries(fresh, text);
+    TableDispose(&fresh, TRUE);
+    if (check.saved < 0 || check.loaded < 0)
+      error = "the table store module is missing";
+    else if (!check.same)
+      error = std::string("the reloaded ") + check.name + " differs from the saved one";
+  }
+  dbDisposePrivateProfile(&in);
+  return error;
+}
+
+std::string DisposeAll(DemoRun& run) {
+  run.SamplePeak();
+  run.Unsubscribe();
+  AppDispose(&run.app);
+  run.drawing = nullptr;
+  run.root = nullptr;
+  if (run.app) return "the application was not disposed";
+  return "";
+}
+
+// ---- report -------------------------------------------------------------------------------
+
+void PrintReport(const DemoRun& run) {
   const TreeCounts& c = run.counts;
-  std::printf("model root #%u: %s graphics below it, %s direct children, depth %u\n",
-              GraphicGetID(run.root), cli::FormatCount(c.graphics).c_str(),
-              cli::FormatCount(GraphicCount(run.root, 0, 1)).c_str(), c.depth);
+  if (run.options.quiet) {
+    std::printf("demo: %s graphics, %s vertices, %s notifications, %.3f s\n", cli::FormatCount(c.graphics).c_str(),
+                cli::FormatCount(c.vertices).c_str(), cli::FormatCount(run.notifications.total).c_str(),
+                run.timer.TotalSeconds());
+    return;
+  }
+  std::printf("drawbase demo\n");
+  std::printf("  profile folder   %s%s\n", run.profile_dir.c_str(), run.remove_profile_dir ? " (removed)" : "");
+  std::printf("\ngraphic tree (model root)\n");
+  std::printf("  graphics   %12s  (depth %u)\n", cli::FormatCount(c.graphics).c_str(), c.depth);
   std::printf("  lines      %12s\n", cli::FormatCount(c.lines).c_str());
+  std::printf("  arcs       %12s\n", cli::FormatCount(c.arcs).c_str());
   std::printf("  polylines  %12s\n", cli::FormatCount(c.polylines).c_str());
   std::printf("  groups     %12s\n", cli::FormatCount(c.groups).c_str());
   std::printf("  vertices   %12s\n", cli::FormatCount(c.vertices).c_str());
   if (c.graphics)
-    std::printf("identifiers %u..%u, next %u; %s found again by identifier\n", c.min_id, c.max_id,
-                DrawingGetNextID(run.drawing, 0), cli::FormatCount(run.lookups_checked).c_str());
-  std::printf("built in %.3f s", run.build_seconds);
-  if (run.build_seconds > 0 && run.options.graphics)
-    std::printf(" (%s graphics/s)", cli::FormatCount(uint64_t(double(run.options.graphics) / run.build_seconds)).c_str());
+    std::printf("  identifiers %u..%u; %s graphics and %s vertices found again by identifier\n", c.min_id,
+                c.max_id, cli::FormatCount(run.graphics_found).c_str(), cli::FormatCount(run.vertices_found).c_str());
+
+  std::printf("\ntables saved to the profile and reloaded\n");
+  for (const TableCheck& t : run.tables)
+    std::printf("  %-22s %3u entries, %3d saved, %3d reloaded, %s\n", t.name.c_str(), t.entries, t.saved, t.loaded,
+                t.same ? "identical" : "DIFFERENT");
+
+  std::printf("\nnotifications: %s delivered in %s notify records\n",
+              cli::FormatCount(run.notifications.total).c_str(), cli::FormatCount(run.records_closed).c_str());
+  for (uint32_t code = 0; code <= kHighestCode; ++code) {
+    uint64_t n = run.notifications.by_code[code];
+    if (!n) continue;
+    std::string name = NotifyEngineGetCodeName(code);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    std::printf("  %4u %-34s %12s\n", code, name.c_str(), cli::FormatCount(n).c_str());
+  }
+  if (run.notifications.other) std::printf("  other codes %38s\n", cli::FormatCount(run.notifications.other).c_str());
+
+  std::printf("\nphases\n");
+  for (const cli::PhaseResult& p : run.timer.phases()) {
+    std::printf("  %-24s %9.3f s  heap %12s", p.name.c_str(), p.seconds, cli::FormatBytes(double(p.heap_delta)).c_str());
+    if (p.units && p.seconds > 0)
+      std::printf("  %s %s/s", cli::FormatCount(uint64_t(double(p.units) / p.seconds)).c_str(), p.unit_name.c_str());
+    std::printf("\n");
+  }
+  std::printf("  %-24s %9.3f s\n", "total", run.timer.TotalSeconds());
+  std::printf("  peak resident memory %s", cli::FormatBytes(double(run.peak_resident)).c_str());
+  if (c.graphics) {
+    for (const cli::PhaseResult& p : run.timer.phases())
+      if (p.name == "build graphics" && p.heap_delta > 0)
+        std::printf("; %.0f heap bytes per graphic built", double(p.heap_delta) / double(c.graphics));
+  }
   std::printf("\n");
 }
 
@@ -189,16 +520,35 @@ int RunDemo(const std::vector<std::string>& args) {
   DemoRun run;
   std::string error = ParseOptions(args, &run.options);
   if (!error.empty()) return cli::UsageError(error);
-  if (!MakeRoot(run)) return cli::Failure("could not create the drawing and its model root");
-  if (!AddGraphics(run)) return cli::Failure("could not add the graphics (out of memory?)");
-  CountTree(run.root, 0, run.counts);
-  bool ok = true;
-  run.lookups_checked = CheckLookups(run, run.root, &ok);
-  if (!ok) return cli::Failure("a graphic was not found by its identifier");
-  PrintSummary(run);
+
+  struct Phase {
+    const char* name;
+    std::string (*run)(DemoRun&);
+    const char* unit;
+  };
+  const Phase phases[] = {
+      {"start application", &StartApplication, ""},
+      {"create drawing", &CreateDrawing, ""},
+      {"fill tables", &FillTables, ""},
+      {"build graphics", &BuildGraphics, "graphics"},
+      {"walk tree", &WalkTree, "graphics"},
+      {"look up identifiers", &LookUpAll, "graphics"},
+      {"save and reload tables", &SaveAndReload, ""},
+      {"dispose", &DisposeAll, ""},
+  };
+  run.SamplePeak();
+  for (const Phase& phase : phases) {
+    run.timer.Begin(phase.name);
+    error = phase.run(run);
+    uint64_t units = *phase.unit ? run.options.graphics : 0;
+    run.timer.End(units, phase.unit);
+    if (!error.empty()) return cli::Failure(std::string(phase.name) + ": " + error);
+  }
+  PrintReport(run);
+  run.TearDown();
   return cli::kOk;
 }
 
 }  // namespace
 
-DRAWBASE_COMMAND("demo", "build a drawing of lines and polylines and print its tree", kHelp, &RunDemo);
+DRAWBASE_COMMAND("demo", "build a real drawing through the library and report what it did", kHelp, &RunDemo);
