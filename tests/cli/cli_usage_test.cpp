@@ -63,7 +63,7 @@ TEST(CliUsage, EveryCommandHasHelp) {
   for (const std::string& name : names) {
     CliResult r = RunCli({name, "--help"});
     EXPECT_EQ(r.exit_code, 0) << name;
-    std::regex usage("usage: drawbase " + name, std::regex::icase);
+    std::regex usage("^Usage: drawbase " + name);
     EXPECT_TRUE(std::regex_search(r.out, usage)) << name << ":\n" << r.out;
   }
 }

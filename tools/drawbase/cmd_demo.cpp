@@ -238,11 +238,11 @@ const DemoTable kDemoTables[] = {
     {DB_DWG_TABLE_TEMPLATEMACROS, "TemplateMacros_Table", DB_TABLE_DATA_STRING, 2, kMacros, std::size(kMacros)},
 };
 
-std::string FillTable(DemoRun& run, const DemoTable& spec) {
-  HTABLE table = DrawingGetTableEx(run.drawing, spec.slot);
-  if (!table) return "the drawing has no table in slot " + std::to_string(spec.slot);
-  for (size_t i = 0; i < spec.count; ++i) {
-    const NamedEntry& e = spec.entries[i];
+std::string FillTable(DemoRun& run, const DemoTable& demo_table) {
+  HTABLE table = DrawingGetTableEx(run.drawing, demo_table.slot);
+  if (!table) return "the drawing has no table in slot " + std::to_string(demo_table.slot);
+  for (size_t i = 0; i < demo_table.count; ++i) {
+    const NamedEntry& e = demo_table.entries[i];
     void* data = nullptr;
     DWORD size = 0;
     if (e.text) {
@@ -254,15 +254,15 @@ std::string FillTable(DemoRun& run, const DemoTable& spec) {
     // A string table owns its entries' text from here on.
     if (!TableEntryNew(table, e.name, data, size, FALSE)) {
       DBAPIDisposeEx(data);
-      return std::string("cannot add \"") + e.name + "\" to " + spec.section;
+      return std::string("cannot add \"") + e.name + "\" to " + demo_table.section;
     }
   }
   return "";
 }
 
 std::string FillTables(DemoRun& run) {
-  for (const DemoTable& spec : kDemoTables) {
-    std::string error = FillTable(run, spec);
+  for (const DemoTable& demo_table : kDemoTables) {
+    std::string error = FillTable(run, demo_table);
     if (!error.empty()) return error;
   }
   return "";
@@ -414,12 +414,12 @@ std::string SaveAndReload(DemoRun& run) {
   const char* file = "demo-tables.xml";
   HPROFILE out = dbLoadPrivateProfile(0, run.profile_dir.c_str(), file);
   if (!out) return "cannot open the profile for saving";
-  for (const DemoTable& spec : kDemoTables) {
-    HTABLE table = DrawingGetTableEx(run.drawing, spec.slot);
+  for (const DemoTable& demo_table : kDemoTables) {
+    HTABLE table = DrawingGetTableEx(run.drawing, demo_table.slot);
     TableCheck check;
-    check.name = spec.section;
+    check.name = demo_table.section;
     check.entries = table ? TableCount(table) : 0;
-    check.saved = table ? TableSaveSectionToINI(table, out, spec.section, 0, FALSE) : -1;
+    check.saved = table ? TableSaveSectionToINI(table, out, demo_table.section, 0, FALSE) : -1;
     run.tables.push_back(check);
   }
   dbDisposePrivateProfile(&out);
@@ -431,14 +431,14 @@ std::string SaveAndReload(DemoRun& run) {
   }
   std::string error;
   for (size_t k = 0; k < std::size(kDemoTables) && error.empty(); ++k) {
-    const DemoTable& spec = kDemoTables[k];
-    HTABLE original = DrawingGetTableEx(run.drawing, spec.slot);
+    const DemoTable& demo_table = kDemoTables[k];
+    HTABLE original = DrawingGetTableEx(run.drawing, demo_table.slot);
     std::string name = "demo_reload_" + std::to_string(k);
-    HTABLE fresh = TableNew(name.c_str(), 0x104, 0, spec.data_kind, spec.generation, FALSE);
+    HTABLE fresh = TableNew(name.c_str(), 0x104, 0, demo_table.data_kind, demo_table.generation, FALSE);
     if (!fresh) return "cannot create a table to reload into";
     TableCheck& check = run.tables[k];
-    check.loaded = TableLoadSectionFromINI(fresh, in, spec.section, TRUE, FALSE);
-    bool text = spec.data_kind == DB_TABLE_DATA_STRING;
+    check.loaded = TableLoadSectionFromINI(fresh, in, demo_table.section, TRUE, FALSE);
+    bool text = demo_table.data_kind == DB_TABLE_DATA_STRING;
     check.same = Entries(original, text) == Entries(fresh, text);
     TableDispose(&fresh, TRUE);
     if (check.saved < 0 || check.loaded < 0)

@@ -57,7 +57,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 DRAWBASE_COMMAND("notify-codes", "list the notification codes and their trace names",
-                 "usage: drawbase notify-codes [CODE...]\n"
+                 "Usage: drawbase notify-codes [CODE...]\n"
                  "\n"
                  "Without arguments, lists every notification code that has a trace name, and\n"
                  "the codes the library sends without one. With CODE arguments (decimal or 0x\n"
