@@ -23,6 +23,8 @@
 #include <drawbase/vertex.h>
 
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace drawbase::app {
 
@@ -301,6 +303,44 @@ int SetTitle(DrawingStruct* d, const char16_t* title) {
   if (platform::CompareNoCase(std::u16string_view(old), std::u16string_view(now)) == 0) return 1;
   return SetWideField(d->title, title);
 }
+
+int SetPathName(DrawingStruct* d, const char16_t* path) { return SetWideField(d->path_name, path); }
+
+using WideField = char16_t* DrawingStruct::*;
+
+// The narrow setters take UTF-8 and store the wide form through the wide setter.
+int SetFromUtf8(DrawingStruct* drawing, const char* text, int (*set)(DrawingStruct*, const char16_t*)) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  if (!d) return 0;
+  try {
+    std::u16string w = platform::Utf8ToUtf16(text ? text : "");
+    return set(d, w.c_str());
+  } catch (const std::bad_alloc&) {
+    DBAPISetResult(1);
+    return 0;
+  }
+}
+
+// The getters copy the field out (the copied length is returned); a dead drawing gives an
+// empty text and 0.
+template <typename Char>
+int GetField(DrawingStruct* drawing, WideField field, Char* buffer, int length) {
+  DrawingStruct* d = LiveDrawing(drawing);
+  if (!d) {
+    if (buffer && length > 0) buffer[0] = 0;
+    return 0;
+  }
+  if constexpr (std::is_same_v<Char, char16_t>) {
+    return CopyOutCopied(d->*field ? d->*field : u"", buffer, length);
+  } else {
+    try {
+      return CopyOutCopied(ToUtf8(d->*field).c_str(), buffer, length);
+    } catch (const std::bad_alloc&) {
+      DBAPISetResult(1);
+      return 0;
+    }
+  }
+}
 }  // namespace
 
 extern "C" DRAWBASE_API int DrawingSetTitle_w(DrawingStruct* drawing, const WCHAR* title) {
@@ -309,79 +349,33 @@ extern "C" DRAWBASE_API int DrawingSetTitle_w(DrawingStruct* drawing, const WCHA
 }
 
 extern "C" DRAWBASE_API int DrawingSetTitle(DrawingStruct* drawing, const char* title) {
-  DrawingStruct* d = LiveDrawing(drawing);
-  if (!d) return 0;
-  try {
-    std::u16string w = platform::Utf8ToUtf16(title ? title : "");
-    return SetTitle(d, w.c_str());
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return 0;
-  }
+  return SetFromUtf8(drawing, title, &SetTitle);
 }
 
 extern "C" DRAWBASE_API int DrawingGetTitle_w(DrawingStruct* drawing, WCHAR* buffer, int length) {
-  DrawingStruct* d = LiveDrawing(drawing);
-  if (!d) {
-    if (buffer && length > 0) buffer[0] = 0;
-    return 0;
-  }
-  return CopyOutCopied(d->title ? d->title : u"", buffer, length);
+  return GetField(drawing, &DrawingStruct::title, buffer, length);
 }
 
 extern "C" DRAWBASE_API int DrawingGetTitle(DrawingStruct* drawing, char* buffer, int length) {
-  DrawingStruct* d = LiveDrawing(drawing);
-  if (!d) {
-    if (buffer && length > 0) buffer[0] = 0;
-    return 0;
-  }
-  try {
-    return CopyOutCopied(ToUtf8(d->title).c_str(), buffer, length);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return 0;
-  }
+  return GetField(drawing, &DrawingStruct::title, buffer, length);
 }
 
 extern "C" DRAWBASE_API int DrawingSetPathName_w(DrawingStruct* drawing, const WCHAR* path) {
   DrawingStruct* d = LiveDrawing(drawing);
-  return d ? SetWideField(d->path_name, path) : 0;
+  return d ? SetPathName(d, path) : 0;
 }
 
 extern "C" DRAWBASE_API int DrawingSetPathName(DrawingStruct* drawing, const char* path) {
-  DrawingStruct* d = LiveDrawing(drawing);
-  if (!d) return 0;
-  try {
-    std::u16string w = platform::Utf8ToUtf16(path ? path : "");
-    return SetWideField(d->path_name, w.c_str());
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return 0;
-  }
+  return SetFromUtf8(drawing, path, &SetPathName);
 }
 
 extern "C" DRAWBASE_API int DrawingGetPathName_w(DrawingStruct* drawing, WCHAR* buffer,
                                                  int length) {
-  DrawingStruct* d = LiveDrawing(drawing);
-  if (!d) {
-    if (buffer && length > 0) buffer[0] = 0;
-    return 0;
-  }
-  return CopyOutCopied(d->path_name ? d->path_name : u"", buffer, length);
+  return GetField(drawing, &DrawingStruct::path_name, buffer, length);
 }
 
 extern "C" DRAWBASE_API int DrawingGetPathName(DrawingStruct* drawing, char* buffer, int length) {
-  DrawingStruct* d = LiveDrawing(drawing);
-  if (!d) {
-    if (buffer && length > 0) buffer[0] = 0;
-    return 0;
-  }
-  try {
-    return CopyOutCopied(ToUtf8(d->path_name).c_str(), buffer, length);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return 0;
-  }
+  return GetField(drawing, &DrawingStruct::path_name, buffer, length);
 }
 
 extern "C" DRAWBASE_API int DrawingSetVersion(DrawingStruct* drawing, const char* version) {

@@ -1,9 +1,7 @@
 // drawbase info: an application with its own profile, drawings, and their tables.
 #include "app/app_support.h"
+#include "common/run_cli.h"
 
-#include <sys/wait.h>
-
-#include <array>
 #include <cstdio>
 
 using namespace apptest;
@@ -15,15 +13,8 @@ struct Result {
 };
 
 Result RunCli(const std::string& args) {
-  std::string cmd = std::string(DRAWBASE_CLI) + " " + args + " 2>&1";
-  Result r{-1, ""};
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf;
-  while (std::size_t n = fread(buf.data(), 1, buf.size(), pipe)) r.out.append(buf.data(), n);
-  int status = pclose(pipe);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  ShellRun r = RunHost(args);
+  return Result{r.status, r.out};
 }
 
 int Count(const std::string& text, const std::string& what) {

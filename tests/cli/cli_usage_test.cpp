@@ -1,5 +1,5 @@
 // The command-line interface as a user meets it: help, version, exit codes, bad usage.
-#include "run_cli.h"
+#include "common/run_cli.h"
 
 #include <gtest/gtest.h>
 

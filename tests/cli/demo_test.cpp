@@ -1,6 +1,6 @@
 // `drawbase demo` end to end: the report's figures follow from what was built, the profile it
 // wrote can be read back by `drawbase profile show`, and bad usage is refused.
-#include "run_cli.h"
+#include "common/run_cli.h"
 
 #include <gtest/gtest.h>
 

@@ -1,29 +1,17 @@
 // The matrix subcommand of the command-line host, run as a user runs it.
+#include "common/run_cli.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
 
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out;
-};
+using CliRun = ShellRun;
 
-CliRun Cli(const std::string& args) {
-  std::string command = DRAWBASE_CLI " matrix " + args + " 2>&1";
-  CliRun r{-1, {}};
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) r.out += buf;
-  int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+CliRun Cli(const std::string& args) { return RunHost("matrix " + args); }
 
 }  // namespace
 

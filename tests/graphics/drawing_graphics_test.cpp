@@ -33,23 +33,20 @@ LONG Record(DWORD code, DB_UINT_PTR user, DWORD count, DbnfParam* params, WORD f
   return 0;
 }
 
-// A drawing with a model root set up the way a drawing roots a graphic: root flag, the drawing
-// as parent, identifiers for the subtree and its map entries.
+// A drawing with its roots, the model root numbered and in the drawing's maps.
 class DrawingGraphics : public ::testing::Test {
  protected:
   void SetUp() override {
     drawing = DrawingNewEx(0, 0);
     ASSERT_NE(drawing, nullptr);
-    root = GraphicNewEx(nullptr, 0, DB_GRF_TYPE_CONTAINER, nullptr, 1);
-    prGraphicSetFlags(root, prGraphicGetFlags(root) | DB_GRF_ROOT);
-    ASSERT_EQ(GraphicSetParent(root, drawing), 1);
-    GraphicSetTreeIDs(root, drawing);
-    DrawingMapAddGraphic(drawing, root);
+    ASSERT_EQ(DrawingCreateRootGraphic(drawing), 1);
+    root = DrawingGetModelRoot(drawing);
+    ASSERT_NE(root, nullptr);
     ASSERT_EQ(GraphicGetDrawing(root), drawing);
     DrawingSetModified(drawing, 0);
   }
   void TearDown() override {
-    GraphicDumpAll(&root);
+    root = nullptr;  // the drawing disposes its roots
     DrawingDispose(&drawing);
   }
   DrawingStruct* drawing = nullptr;

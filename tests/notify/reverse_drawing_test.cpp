@@ -21,17 +21,15 @@ class ReverseDrawing : public ::testing::Test {
   void SetUp() override {
     drawing = DrawingNewEx(0, 0);
     ASSERT_NE(drawing, nullptr);
-    root = GraphicNewEx(nullptr, 0, DB_GRF_TYPE_CONTAINER, nullptr, 1);
-    prGraphicSetFlags(root, prGraphicGetFlags(root) | DB_GRF_ROOT);
-    ASSERT_EQ(GraphicSetParent(root, drawing), 1);
-    GraphicSetTreeIDs(root, drawing);
-    DrawingMapAddGraphic(drawing, root);
+    ASSERT_EQ(DrawingCreateRootGraphic(drawing), 1);
+    root = DrawingGetModelRoot(drawing);
+    ASSERT_NE(root, nullptr);
     cookies = NotifyEngineAdviseDbNotify(drawing, &Count, reinterpret_cast<DB_UINT_PTR>(&seen), 1,
                                          DWORD(NFE_DWG_GRF_ADD));
   }
   void TearDown() override {
     NotifyEngineUnadviseDbNotify(drawing, cookies, nullptr, 1, DWORD(NFE_DWG_GRF_ADD));
-    GraphicDumpAll(&root);
+    root = nullptr;  // the drawing disposes its roots
     DrawingDispose(&drawing);
   }
   // Sends the addition of `g` into a record on the drawing closed in reverse mode.

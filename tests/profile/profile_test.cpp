@@ -4,6 +4,8 @@
 #include <drawbase/profile.h>
 #include <drawbase/table.h>
 
+#include "common/run_cli.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -251,14 +253,9 @@ namespace {
 
 // Runs the command-line host; returns its exit code and standard output.
 int RunCli(const std::string& args, std::string* out) {
-  std::string command = std::string(DRAWBASE_CLI) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  char buf[512];
-  out->clear();
-  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out->append(buf, n);
-  int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ShellRun r = RunHost(args);
+  *out = r.out;
+  return r.status;
 }
 
 TEST_F(ProfileTest, CliShowListsSectionsAndKeys) {

@@ -1,4 +1,6 @@
 // The units subcommand of the command-line host, run as a user runs it.
+#include "common/run_cli.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,22 +9,9 @@
 
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out;
-};
+using CliRun = ShellRun;
 
-CliRun Cli(const std::string& args, const std::string& env = "") {
-  std::string command = env + " " DRAWBASE_CLI " units " + args + " 2>&1";
-  CliRun r{-1, {}};
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) r.out += buf;
-  int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+CliRun Cli(const std::string& args, const std::string& env = "") { return RunHost("units " + args, env); }
 
 TEST(UnitsCommand, ConvertsAndFormats) {
   struct Case {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -64,4 +65,16 @@ CliResult RunCli(const std::vector<std::string>& args, const std::vector<std::st
   result.out = ReadAll(out_path);
   result.err = ReadAll(err_path);
   return result;
+}
+
+ShellRun RunHost(const std::string& args, const std::string& env) {
+  std::string command = env + (env.empty() ? "" : " ") + DRAWBASE_CLI + " " + args + " 2>&1";
+  ShellRun r;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, pipe)) r.out.append(buf, n);
+  int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
 }
