@@ -540,7 +540,8 @@ int RunDemo(const std::vector<std::string>& args) {
   for (const Phase& phase : phases) {
     run.timer.Begin(phase.name);
     error = phase.run(run);
-    uint64_t units = *phase.unit ? run.options.graphics : 0;
+    // Building counts the graphics asked for; the later phases every graphic of the tree.
+    uint64_t units = !*phase.unit ? 0 : phase.run == &BuildGraphics ? run.options.graphics : run.counts.graphics;
     run.timer.End(units, phase.unit);
     if (!error.empty()) return cli::Failure(std::string(phase.name) + ": " + error);
   }
