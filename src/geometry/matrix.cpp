@@ -24,27 +24,55 @@ namespace {
 // create/dispose pair takes no lock; allocations are still counted and fault-injected like
 // every pool allocation. Stashed records count as live in the pool's diagnostics and go back
 // to the pool when the thread ends.
+//
+// The fast path reaches the stash through one pointer in static TLS (initial-exec: a plain
+// load relative to the thread pointer, no TLS lookup call); the pointer is 8 bytes, so the
+// library still loads with dlopen. The stash itself lives in a thread_local owner whose
+// destructor returns the blocks; that owner is touched only when the pointer is not set yet.
 struct MatrixStash {
   static constexpr int kCapacity = 64;
   void* blocks[kCapacity];
   int count = 0;
-  ~MatrixStash() {
-    while (count) platform::Pool(platform::PoolKind::Matrix).Free(blocks[--count]);
-  }
 };
-thread_local MatrixStash t_stash;
+struct MatrixStashOwner {
+  MatrixStash stash;
+  ~MatrixStashOwner();
+};
+__attribute__((tls_model("initial-exec"))) constinit thread_local MatrixStash* t_stash = nullptr;
+// Set once the thread's owner is destroyed: records released later on that thread (by other
+// thread-exit code) go straight to the pool instead of reviving the owner.
+__attribute__((tls_model("initial-exec"))) constinit thread_local bool t_stash_gone = false;
+
+MatrixStashOwner::~MatrixStashOwner() {
+  t_stash = nullptr;
+  t_stash_gone = true;
+  while (stash.count) platform::Pool(platform::PoolKind::Matrix).Free(stash.blocks[--stash.count]);
+}
+
+// The calling thread's stash, or null once the thread is ending.
+[[gnu::noinline]] MatrixStash* MakeStash() {
+  if (t_stash_gone) return nullptr;
+  thread_local MatrixStashOwner owner;
+  t_stash = &owner.stash;
+  return t_stash;
+}
+
+inline MatrixStash* Stash() {
+  MatrixStash* stash = t_stash;
+  return __builtin_expect(stash != nullptr, 1) ? stash : MakeStash();
+}
 }  // namespace
 
 MatrixStruct* AllocMatrix() {
   void* block;
-  MatrixStash& stash = t_stash;
-  if (stash.count) {
+  MatrixStash* stash = Stash();
+  if (stash && stash->count) {
     platform::CountAllocation();
     if (platform::FaultShouldFail()) {
       platform::SetOutOfMemory();
       block = nullptr;
     } else {
-      block = stash.blocks[--stash.count];
+      block = stash->blocks[--stash->count];
     }
   } else {
     block = platform::Pool(platform::PoolKind::Matrix).Alloc();
@@ -68,9 +96,9 @@ MatrixStruct* NewMatrix(const double* e) {
 }
 
 void DisposeMatrix(MatrixStruct* m) {
-  MatrixStash& stash = t_stash;
-  if (stash.count < MatrixStash::kCapacity)
-    stash.blocks[stash.count++] = m;
+  MatrixStash* stash = Stash();
+  if (stash && stash->count < MatrixStash::kCapacity)
+    stash->blocks[stash->count++] = m;
   else
     platform::Pool(platform::PoolKind::Matrix).Free(m);
 }

@@ -122,26 +122,42 @@ inline bool AllFinite(const double* m) {
   return (all[0] & all[1]) != 0;
 }
 
-// General affine inverse: the 3x3 part by cofactors over the determinant, translation
-// -(t * inverse). Returns false, leaving `out` untouched, for a singular or nearly singular
-// 3x3 part or non-finite elements. `out` may be `m`.
+// True when the twelve values are all finite. 0 * x is 0 (or -0) for a finite x and NaN for an
+// infinity or NaN, so the sum is zero exactly when every value is finite. The values stay in
+// registers: no store and reload of a result array, and no branch per value.
+inline bool AllFinite12(double a0, double a1, double a2, double a3, double a4, double a5, double a6,
+                        double a7, double a8, double a9, double a10, double a11) {
+  double s0 = (0 * a0 + 0 * a1) + (0 * a2 + 0 * a3);
+  double s1 = (0 * a4 + 0 * a5) + (0 * a6 + 0 * a7);
+  double s2 = (0 * a8 + 0 * a9) + (0 * a10 + 0 * a11);
+  return (s0 + s1) + s2 == 0;
+}
+
+// General affine inverse: the 3x3 part by cofactors times the reciprocal of the determinant
+// (one division), translation -(t * inverse). Returns false, leaving `out` untouched, for a
+// singular or nearly singular 3x3 part or non-finite elements; every element of the result is
+// checked once, before anything is written. `out` may be `m`.
 inline bool InvertAffine(const double* m, double* out) {
   Vec3 r0 = Row(m, 0), r1 = Row(m, 1), r2 = Row(m, 2), t = Row(m, 3);
   // The inverse's columns are the cross products of the rows over the determinant.
   Vec3 c0 = Cross(r1, r2), c1 = Cross(r2, r0), c2 = Cross(r0, r1);
   double det = Dot(r0, c0);
   double inv = 1.0 / det;
-  double r[16] = {c0.x * inv, c1.x * inv, c2.x * inv, 0,  //
-                  c0.y * inv, c1.y * inv, c2.y * inv, 0,  //
-                  c0.z * inv, c1.z * inv, c2.z * inv, 0,  //
-                  -Dot(t, c0) * inv, -Dot(t, c1) * inv, -Dot(t, c2) * inv, 1};
-  if (!AllFinite(r)) return false;
+  double e0 = c0.x * inv, e1 = c1.x * inv, e2 = c2.x * inv;
+  double e4 = c0.y * inv, e5 = c1.y * inv, e6 = c2.y * inv;
+  double e8 = c0.z * inv, e9 = c1.z * inv, e10 = c2.z * inv;
+  double e12 = -Dot(t, c0) * inv, e13 = -Dot(t, c1) * inv, e14 = -Dot(t, c2) * inv;
+  if (!AllFinite12(e0, e1, e2, e4, e5, e6, e8, e9, e10, e12, e13, e14)) return false;
   // Fast acceptance without square roots; a doubtful case (including overflow or underflow in
   // the squared test) is decided by the test with lengths.
   if (!(det * det > 1e-24 * (LengthSq(r0) * LengthSq(r1) * LengthSq(r2))) &&
       IsDegenerate(det, Length(r0), Length(r1), Length(r2)))
     return false;
-  std::memcpy(out, r, sizeof r);
+  // All reads of m are done, so out may alias it.
+  out[0] = e0, out[1] = e1, out[2] = e2, out[3] = 0;
+  out[4] = e4, out[5] = e5, out[6] = e6, out[7] = 0;
+  out[8] = e8, out[9] = e9, out[10] = e10, out[11] = 0;
+  out[12] = e12, out[13] = e13, out[14] = e14, out[15] = 1;
   return true;
 }
 

@@ -10,10 +10,10 @@
 namespace drawbase::platform {
 
 std::atomic<int> g_fault_armed{0};
+std::atomic<uint64_t> g_alloc_count{0};
 namespace {
 std::atomic<uint64_t> g_fault_countdown{0};
 std::atomic<int> g_fault_fired{0};
-std::atomic<uint64_t> g_alloc_count{0};
 thread_local uint16_t t_result = 0;
 // Allocations larger than this are refused outright: no record or text of the library comes
 // near it, and a request that large is a size computed from bad input.
@@ -34,8 +34,6 @@ bool FaultShouldFailSlow() {
   }
   return false;
 }
-
-void CountAllocation() { g_alloc_count.fetch_add(1, std::memory_order_relaxed); }
 
 void SetOutOfMemory() { t_result = 1; }
 

@@ -17,7 +17,9 @@ inline bool FaultShouldFail() {
   if (__builtin_expect(g_fault_armed.load(std::memory_order_relaxed) != 0, 0)) return FaultShouldFailSlow();
   return false;
 }
-void CountAllocation();
+extern std::atomic<uint64_t> g_alloc_count;
+// Counts one allocation for the test hook's allocation count.
+inline void CountAllocation() { g_alloc_count.fetch_add(1, std::memory_order_relaxed); }
 
 // Sets the result code to 1 (out of memory) on the calling thread.
 void SetOutOfMemory();
