@@ -122,42 +122,52 @@ inline bool AllFinite(const double* m) {
   return (all[0] & all[1]) != 0;
 }
 
-// True when the twelve values are all finite. 0 * x is 0 (or -0) for a finite x and NaN for an
-// infinity or NaN, so the sum is zero exactly when every value is finite. The values stay in
-// registers: no store and reload of a result array, and no branch per value.
-inline bool AllFinite12(double a0, double a1, double a2, double a3, double a4, double a5, double a6,
-                        double a7, double a8, double a9, double a10, double a11) {
-  double s0 = (0 * a0 + 0 * a1) + (0 * a2 + 0 * a3);
-  double s1 = (0 * a4 + 0 * a5) + (0 * a6 + 0 * a7);
-  double s2 = (0 * a8 + 0 * a9) + (0 * a10 + 0 * a11);
-  return (s0 + s1) + s2 == 0;
-}
-
 // General affine inverse: the 3x3 part by cofactors times the reciprocal of the determinant
 // (one division), translation -(t * inverse). Returns false, leaving `out` untouched, for a
 // singular or nearly singular 3x3 part or non-finite elements; every element of the result is
-// checked once, before anything is written. `out` may be `m`.
+// checked once, in registers, before anything is written. `out` may be `m`.
+//
+// The x and y columns are computed two at a time; each value is rounded exactly as the scalar
+// formulas (cross products of the rows, Dot(t, c) over the determinant) round it.
 inline bool InvertAffine(const double* m, double* out) {
-  Vec3 r0 = Row(m, 0), r1 = Row(m, 1), r2 = Row(m, 2), t = Row(m, 3);
-  // The inverse's columns are the cross products of the rows over the determinant.
-  Vec3 c0 = Cross(r1, r2), c1 = Cross(r2, r0), c2 = Cross(r0, r1);
-  double det = Dot(r0, c0);
-  double inv = 1.0 / det;
-  double e0 = c0.x * inv, e1 = c1.x * inv, e2 = c2.x * inv;
-  double e4 = c0.y * inv, e5 = c1.y * inv, e6 = c2.y * inv;
-  double e8 = c0.z * inv, e9 = c1.z * inv, e10 = c2.z * inv;
-  double e12 = -Dot(t, c0) * inv, e13 = -Dot(t, c1) * inv, e14 = -Dot(t, c2) * inv;
-  if (!AllFinite12(e0, e1, e2, e4, e5, e6, e8, e9, e10, e12, e13, e14)) return false;
+  typedef double v2 __attribute__((vector_size(16)));
+  v2 p0, p1, p2, pt;            // (x, y) of the rows
+  std::memcpy(&p0, m + 0, 16);
+  std::memcpy(&p1, m + 4, 16);
+  std::memcpy(&p2, m + 8, 16);
+  std::memcpy(&pt, m + 12, 16);
+  const double z0 = m[2], z1 = m[6], z2 = m[10], tz = m[14];
+  // (y, -x) of the rows. The negation is folded into the operands rather than applied to a
+  // difference, so that a zero result keeps the sign the scalar formula gives it.
+  const v2 s0 = {p0[1], -p0[0]}, s1 = {p1[1], -p1[0]}, s2 = {p2[1], -p2[0]};
+  // (x, y) of the cofactor columns c0 = r1 x r2, c1 = r2 x r0, c2 = r0 x r1, and their z.
+  const v2 c0 = z2 * s1 - z1 * s2;
+  const v2 c1 = z0 * s2 - z2 * s0;
+  const v2 c2 = z1 * s0 - z0 * s1;
+  const v2 q0 = p1 * s2, q1 = p2 * s0, q2 = p0 * s1;
+  const double c0z = q0[0] + q0[1], c1z = q1[0] + q1[1], c2z = q2[0] + q2[1];
+  const double det = p0[0] * c0[0] + p0[1] * c0[1] + z0 * c0z;
+  const double inv = 1.0 / det;
+  // Rows of the adjugate: row k holds the k-th components of c0, c1, c2.
+  const v2 a0 = {c0[0], c1[0]}, a1 = {c0[1], c1[1]}, a2 = {c0z, c1z};
+  const double a0z = c2[0], a1z = c2[1], a2z = c2z;
+  const v2 at = -(pt[0] * a0 + pt[1] * a1 + tz * a2);
+  const double atz = -(pt[0] * a0z + pt[1] * a1z + tz * a2z);
+  const v2 e0 = a0 * inv, e1 = a1 * inv, e2 = a2 * inv, e3 = at * inv;
+  const v2 ez01 = v2{a0z, a1z} * inv, ez23 = v2{a2z, atz} * inv;
+  // 0 * x is 0 for a finite x and NaN for an infinity or NaN: the sum is 0 only when all are.
+  const v2 zero = (0.0 * e0 + 0.0 * e1) + (0.0 * e2 + 0.0 * e3) + (0.0 * ez01 + 0.0 * ez23);
+  if (!(zero[0] + zero[1] == 0)) return false;
   // Fast acceptance without square roots; a doubtful case (including overflow or underflow in
   // the squared test) is decided by the test with lengths.
+  Vec3 r0 = Row(m, 0), r1 = Row(m, 1), r2 = Row(m, 2);
   if (!(det * det > 1e-24 * (LengthSq(r0) * LengthSq(r1) * LengthSq(r2))) &&
       IsDegenerate(det, Length(r0), Length(r1), Length(r2)))
     return false;
   // All reads of m are done, so out may alias it.
-  out[0] = e0, out[1] = e1, out[2] = e2, out[3] = 0;
-  out[4] = e4, out[5] = e5, out[6] = e6, out[7] = 0;
-  out[8] = e8, out[9] = e9, out[10] = e10, out[11] = 0;
-  out[12] = e12, out[13] = e13, out[14] = e14, out[15] = 1;
+  const v2 o[8] = {e0, v2{ez01[0], 0.0}, e1, v2{ez01[1], 0.0},
+                   e2, v2{ez23[0], 0.0}, e3, v2{ez23[1], 1.0}};
+  std::memcpy(out, o, sizeof o);
   return true;
 }
 
