@@ -11,6 +11,8 @@
 
 namespace drawbase::platform {
 
+bool g_test_atomic_write_fail_before_rename = false;
+
 bool WriteFileAtomically(const std::string& path, std::string_view text) {
   std::string temp = path + ".tmpXXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -28,6 +30,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view text) {
   bool ok = done == text.size() && ::fsync(fd) == 0;
   int err = errno;
   ok = (::close(fd) == 0) && ok;
+  if (ok && g_test_atomic_write_fail_before_rename) {
+    DB_TRACE("write of %s stopped before the rename (test)", path.c_str());
+    return false;  // the temporary file stays behind, as after a crash
+  }
   if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
     if (ok) err = errno;
     DB_TRACE("cannot write %s: %s", path.c_str(), std::strerror(err));

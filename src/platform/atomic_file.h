@@ -11,4 +11,8 @@ namespace drawbase::platform {
 // temporary file remains.
 bool WriteFileAtomically(const std::string& path, std::string_view text);
 
+// Test hook: when set, a write stops after writing the temporary file and before putting it
+// in place, as a crash at that moment would (the temporary file stays behind).
+extern bool g_test_atomic_write_fail_before_rename;
+
 }  // namespace drawbase::platform

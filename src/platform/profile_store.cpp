@@ -1,5 +1,6 @@
 #include "platform/profile_store.h"
 
+#include "platform/atomic_file.h"
 #include "platform/environment.h"
 #include "platform/sync.h"
 #include "platform/text.h"
@@ -15,8 +16,6 @@
 #include <cstring>
 
 namespace drawbase::platform {
-
-bool ProfileStore::test_fail_before_rename = false;
 
 namespace {
 
@@ -38,21 +37,6 @@ struct StringWriter : pugi::xml_writer {
   std::string text;
   void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
 };
-
-bool WriteAll(int fd, const std::string& text) {
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -132,26 +116,7 @@ bool ProfileStore::SetAsideDamaged() {
 bool ProfileStore::Save() {
   StringWriter writer;
   doc_.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
-  std::string temp = path_ + ".tmpXXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    DB_TRACE("cannot create a temporary file beside %s: %s", path_.c_str(), std::strerror(errno));
-    return false;
-  }
-  bool ok = WriteAll(fd, writer.text) && ::fsync(fd) == 0;
-  int err = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && test_fail_before_rename) {
-    DB_TRACE("write of %s stopped before the rename (test)", path_.c_str());
-    return false;  // the temporary file stays behind, as after a crash
-  }
-  if (!ok || ::rename(temp.c_str(), path_.c_str()) != 0) {
-    if (ok) err = errno;
-    DB_TRACE("cannot write profile %s: %s", path_.c_str(), std::strerror(err));
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return WriteFileAtomically(path_, writer.text);
 }
 
 bool ProfileStore::Update(const std::function<int(pugi::xml_node root)>& change) {

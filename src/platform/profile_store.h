@@ -51,10 +51,6 @@ class ProfileStore {
   // write the file when it changed. True when the file holds the result.
   bool Update(const std::function<int(pugi::xml_node root)>& change);
 
-  // Test hook: when set, a write stops after writing the temporary file and before putting
-  // it in place, as a crash at that moment would.
-  static bool test_fail_before_rename;
-
  private:
   void ResetEmpty();
   bool SetAsideDamaged();

@@ -1,5 +1,5 @@
 // A write interrupted before its rename (as by a crash) leaves the old profile whole.
-#include "platform/profile_store.h"
+#include "platform/atomic_file.h"
 
 #include <drawbase/profile.h>
 
@@ -11,7 +11,7 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using drawbase::platform::ProfileStore;
+using drawbase::platform::g_test_atomic_write_fail_before_rename;
 
 TEST(ProfileStore, InterruptedWriteKeepsTheOldFile) {
   const char* base = std::getenv("DRAWBASE_PROFILE_DIR");
@@ -28,10 +28,10 @@ TEST(ProfileStore, InterruptedWriteKeepsTheOldFile) {
     before = ss.str();
   }
 
-  ProfileStore::test_fail_before_rename = true;
+  g_test_atomic_write_fail_before_rename = true;
   EXPECT_EQ(dbWritePrivateProfileString(p, "S", "K", "new"), 0);
   EXPECT_EQ(dbWritePrivateProfileString(p, "S", "Other", "x"), 0);
-  ProfileStore::test_fail_before_rename = false;
+  g_test_atomic_write_fail_before_rename = false;
 
   std::ifstream in(folder / "p.xml");
   std::stringstream ss;
