@@ -6,6 +6,7 @@
 #include <drawbase/foundation.h>
 #include <drawbase/matrix.h>
 
+#include "geometry/matrix_math.h"
 #include "platform/trace.h"
 
 #include <cfloat>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
-
 
 namespace drawbase::graphics {
 namespace {
@@ -35,22 +35,13 @@ void Widen(double* box, double x, double y, double z) {
   box[5] = std::fmax(box[5], z);
 }
 
-void Map(const MatrixStruct* m, double& x, double& y, double& z) {
-  if (!m) return;
-  const double* e = m->m;
-  double px = x * e[0] + y * e[4] + z * e[8] + e[12];
-  double py = x * e[1] + y * e[5] + z * e[9] + e[13];
-  double pz = x * e[2] + y * e[6] + z * e[10] + e[14];
-  x = px, y = py, z = pz;
-}
-
 // The box of `in`'s eight corners under `m`, widened into `out`.
 void WidenTransformed(double* out, const double* in, const MatrixStruct* m) {
   if (BoxEmpty(in)) return;
   for (int c = 0; c < 8; ++c) {
-    double x = in[c & 1], y = in[2 + ((c >> 1) & 1)], z = in[4 + ((c >> 2) & 1)];
-    Map(m, x, y, z);
-    Widen(out, x, y, z);
+    geometry::Vec3 p{in[c & 1], in[2 + ((c >> 1) & 1)], in[4 + ((c >> 2) & 1)]};
+    if (m) p = geometry::TransformPoint(m->m, p);
+    Widen(out, p.x, p.y, p.z);
   }
 }
 

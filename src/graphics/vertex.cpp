@@ -6,12 +6,14 @@
 #include <drawbase/foundation.h>
 #include <drawbase/matrix.h>
 
+#include "geometry/matrix_math.h"
 #include "platform/record_pool.h"
 #include "platform/trace.h"
 
 #include <cmath>
 #include <new>
 
+using drawbase::geometry::Vec3;
 using drawbase::platform::Pool;
 using drawbase::platform::PoolKind;
 
@@ -37,20 +39,6 @@ void ReleaseVertexRecord(VertexStruct* v) {
 
 namespace {
 
-// p' = p * M with M 16 doubles row by row (rows 0-2 the axes' images, row 3 the translation).
-const double* Elements(const MatrixStruct* m) { return m->m; }
-
-void Apply(const double* m, double x, double y, double z, bool translate, double out[3]) {
-  out[0] = x * m[0] + y * m[4] + z * m[8];
-  out[1] = x * m[1] + y * m[5] + z * m[9];
-  out[2] = x * m[2] + y * m[6] + z * m[10];
-  if (translate) {
-    out[0] += m[12];
-    out[1] += m[13];
-    out[2] += m[14];
-  }
-}
-
 void Store(VertexStruct* v, double x, double y, double z) {
   v->x = x;
   v->y = y;
@@ -58,10 +46,15 @@ void Store(VertexStruct* v, double x, double y, double z) {
   TouchVertexOwner(v->graphic);
 }
 
+void Store(VertexStruct* v, Vec3 p) { Store(v, p.x, p.y, p.z); }
+
+Vec3 Point(const VertexStruct* v) { return {v->x, v->y, v->z}; }
+
 }  // namespace
 }  // namespace drawbase::graphics
 
 using namespace drawbase::graphics;
+namespace geometry = drawbase::geometry;
 
 extern "C" {
 
@@ -163,47 +156,42 @@ DRAWBASE_API int VertexNormalize(HVERTEX vertex) {
 DRAWBASE_API int VertexTransform(HVERTEX vertex, const MatrixStruct* matrix) {
   if (!vertex) return 0;
   if (!matrix) return 1;
-  double p[3];
-  Apply(Elements(matrix), vertex->x, vertex->y, vertex->z, true, p);
-  Store(vertex, p[0], p[1], p[2]);
+  Store(vertex, geometry::TransformPoint(matrix->m, Point(vertex)));
   return 1;
 }
 
 DRAWBASE_API int VertexTransformXY(HVERTEX vertex, const MatrixStruct* matrix) {
   if (!vertex) return 0;
   if (!matrix) return 1;
-  double p[3];
-  Apply(Elements(matrix), vertex->x, vertex->y, 0, true, p);
-  Store(vertex, p[0], p[1], vertex->z);
+  Vec3 p = geometry::TransformPoint(matrix->m, {vertex->x, vertex->y, 0});
+  Store(vertex, p.x, p.y, vertex->z);
   return 1;
 }
 
 DRAWBASE_API int VertexTransformAsVector(HVERTEX vertex, const MatrixStruct* matrix) {
   if (!vertex) return 0;
   if (!matrix) return 1;
-  double p[3];
-  Apply(Elements(matrix), vertex->x, vertex->y, vertex->z, false, p);
-  Store(vertex, p[0], p[1], p[2]);
+  Store(vertex, geometry::TransformVector(matrix->m, Point(vertex)));
   return 1;
 }
 
 DRAWBASE_API int VertexBackOrthoTransform(HVERTEX vertex, const MatrixStruct* matrix) {
   if (!vertex) return 0;
   if (!matrix) return 1;
-  const double* m = Elements(matrix);
-  double x = vertex->x - m[12], y = vertex->y - m[13], z = vertex->z - m[14];
+  const double* m = matrix->m;
+  Vec3 p = Point(vertex) - geometry::Row(m, 3);
   // The transposed rotation: each row of M is one axis, so the local coordinate along an axis
   // is the dot product with that row.
-  Store(vertex, x * m[0] + y * m[1] + z * m[2], x * m[4] + y * m[5] + z * m[6],
-        x * m[8] + y * m[9] + z * m[10]);
+  Store(vertex, geometry::Dot(p, geometry::Row(m, 0)), geometry::Dot(p, geometry::Row(m, 1)),
+        geometry::Dot(p, geometry::Row(m, 2)));
   return 1;
 }
 
 DRAWBASE_API int VertexTransformToPlane(HVERTEX vertex, const MatrixStruct* matrix) {
   if (!vertex) return 0;
-  double p[3] = {vertex->x, vertex->y, vertex->z};
-  if (matrix) Apply(Elements(matrix), vertex->x, vertex->y, vertex->z, true, p);
-  Store(vertex, p[0], p[1], 0.0);
+  Vec3 p = Point(vertex);
+  if (matrix) p = geometry::TransformPoint(matrix->m, p);
+  Store(vertex, p.x, p.y, 0.0);
   return 1;
 }
 
