@@ -38,31 +38,6 @@ Entry* Head(CZrwMap* map, uint32_t id) {
   return static_cast<Entry*>(head);
 }
 
-// Calls `f` for `g` and every descendant, each graphic before its children in child order.
-template <typename F>
-void ForSubtree(GraphicStruct* g, F&& f) {
-  f(g);
-  GraphicStruct* first = g->first_child;
-  if (!first) return;
-  GraphicStruct* c = first;
-  do {
-    GraphicStruct* next = c->next;
-    ForSubtree(c, f);
-    c = next;
-  } while (c != first);
-}
-
-template <typename F>
-void ForVertices(GraphicStruct* g, F&& f) {
-  VertexStruct* first = g->first_vertex;
-  if (!first) return;
-  VertexStruct* v = first;
-  do {
-    f(v);
-    v = v->next;
-  } while (v != first);
-}
-
 // Stores a new chain head; false (result code 1) when the map could not take it.
 bool StoreHead(CZrwMap* map, uint32_t id, void* head) {
   uint16_t pending = DBAPIResult(1);
@@ -184,14 +159,7 @@ void AddVertices(DrawingStruct* d, GraphicStruct* g) {
   CZrwMap* map = app::DrawingVertexMap(d);
   if (!map) return;
   // Children first, then the graphic's own vertices.
-  GraphicStruct* first = g->first_child;
-  if (first) {
-    GraphicStruct* c = first;
-    do {
-      AddVertices(d, c);
-      c = c->next;
-    } while (c != first);
-  }
+  ForChildren(g, [&](GraphicStruct* c) { AddVertices(d, c); });
   if (Has(g, DB_GRF_VERTEX_IDS)) ForVertices(g, [&](VertexStruct* v) { EnterVertex(d, map, v); });
 }
 

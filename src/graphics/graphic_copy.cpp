@@ -51,13 +51,7 @@ void Compute(GraphicStruct* g, uint32_t mask, double* box) {
   for (int i = 0; i < 6; ++i) box[i] = DBL_MAX;
   double local[6];
   for (int i = 0; i < 6; ++i) local[i] = DBL_MAX;
-  if (VertexStruct* first = g->first_vertex) {
-    VertexStruct* v = first;
-    do {
-      Widen(local, v->x, v->y, v->z);
-      v = v->next;
-    } while (v != first);
-  }
+  ForVertices(g, [&](const VertexStruct* v) { Widen(local, v->x, v->y, v->z); });
   DB_UINT_PTR pos = 0;
   for (GraphicStruct* c = GraphicFirst(g, &pos, 0, mask); c; c = GraphicNext(g, &pos, 0, mask)) {
     if (Has(c, DB_GRF_UNLIMITED)) continue;

@@ -58,6 +58,38 @@ struct ChildMask {
   bool Admits(const GraphicStruct* g) const { return all || (g->flags & bits) == bits; }
 };
 
+// Calls `f` for each child of `g` in ring order; the next child is read before the call.
+template <typename F>
+void ForChildren(GraphicStruct* g, F&& f) {
+  GraphicStruct* first = g->first_child;
+  if (!first) return;
+  GraphicStruct* c = first;
+  do {
+    GraphicStruct* next = c->next;
+    f(c);
+    c = next;
+  } while (c != first);
+}
+
+// Calls `f` for `g` and every descendant, each graphic before its children in child order.
+template <typename F>
+void ForSubtree(GraphicStruct* g, F&& f) {
+  f(g);
+  ForChildren(g, [&](GraphicStruct* c) { ForSubtree(c, f); });
+}
+
+// Calls `f` for each vertex of `g` in ring order.
+template <typename F>
+void ForVertices(const GraphicStruct* g, F&& f) {
+  VertexStruct* first = g->first_vertex;
+  if (!first) return;
+  VertexStruct* v = first;
+  do {
+    f(v);
+    v = v->next;
+  } while (v != first);
+}
+
 // Vertex masks are 16 bits; every flag bit of the mask must be set in the vertex, and the
 // mask 0xFFFF (-1) admits every vertex.
 inline bool VertexAdmits(const VertexStruct* v, uint32_t mask) {

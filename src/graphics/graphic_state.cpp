@@ -106,13 +106,9 @@ bool SetSelected(GraphicStruct* g, bool on) {
 
 void SetTreeIDs(GraphicStruct* g, DrawingStruct* drawing) {
   if (!g->id) g->id = TakeGraphicID(drawing);
-  GraphicStruct* first = g->first_child;
-  if (!first) return;
-  GraphicStruct* c = first;
-  do {
+  ForChildren(g, [&](GraphicStruct* c) {
     if (IsNormal(c)) SetTreeIDs(c, drawing);
-    c = c->next;
-  } while (c != first);
+  });
 }
 
 }  // namespace

@@ -95,14 +95,7 @@ void CountIn(GraphicStruct* parent, const GraphicStruct* child, int delta) {
 
 // Takes the detached mark off a subtree that joins a drawing's database.
 void ClearDetached(GraphicStruct* g) {
-  g->flags &= ~DB_GRF_DETACHED;
-  GraphicStruct* first = g->first_child;
-  if (!first) return;
-  GraphicStruct* c = first;
-  do {
-    ClearDetached(c);
-    c = c->next;
-  } while (c != first);
+  ForSubtree(g, [](GraphicStruct* x) { x->flags &= ~DB_GRF_DETACHED; });
 }
 
 }  // namespace
