@@ -90,6 +90,40 @@ void ForVertices(const GraphicStruct* g, F&& f) {
   } while (v != first);
 }
 
+// One step of a ring iteration (children or vertices) from `start`: the first element that
+// `admits` accepts, walking forward to the ring's end or backward to `first`. The position
+// word gets the element to look at next (0 at the end).
+template <typename T, typename Admits>
+T* StepRing(T* first, DB_UINT_PTR* pos, T* start, bool forward, Admits&& admits) {
+  for (T* x = start; x;) {
+    if (admits(x)) {
+      T* after = forward ? (x->next == first ? nullptr : x->next) : (x == first ? nullptr : x->prev);
+      *pos = reinterpret_cast<DB_UINT_PTR>(after);
+      return x;
+    }
+    if (forward) {
+      x = x->next;
+      if (x == first) break;
+    } else {
+      if (x == first) break;
+      x = x->prev;
+    }
+  }
+  *pos = 0;
+  return nullptr;
+}
+
+// The common check of the iteration functions: a position word is required, and a record that
+// is not a graphic ends the iteration (position 0).
+inline bool CheckIteration(const GraphicStruct* g, DB_UINT_PTR* pos) {
+  if (!pos) return false;
+  if (!IsGraphic(g)) {
+    *pos = 0;
+    return false;
+  }
+  return true;
+}
+
 // Vertex masks are 16 bits; every flag bit of the mask must be set in the vertex, and the
 // mask 0xFFFF (-1) admits every vertex.
 inline bool VertexAdmits(const VertexStruct* v, uint32_t mask) {

@@ -191,25 +191,9 @@ namespace {
 // look at; it must still be a child of `parent`, else the iteration ends.
 GraphicStruct* StepChildren(GraphicStruct* parent, DB_UINT_PTR* pos, GraphicStruct* start,
                             uint32_t mask, bool forward) {
-  GraphicStruct* first = parent->first_child;
   ChildMask m(mask);
-  for (GraphicStruct* c = start; c;) {
-    if (m.Admits(c)) {
-      GraphicStruct* after = forward ? (c->next == first ? nullptr : c->next)
-                                     : (c == first ? nullptr : c->prev);
-      *pos = reinterpret_cast<DB_UINT_PTR>(after);
-      return c;
-    }
-    if (forward) {
-      c = c->next;
-      if (c == first) break;
-    } else {
-      if (c == first) break;
-      c = c->prev;
-    }
-  }
-  *pos = 0;
-  return nullptr;
+  return StepRing(parent->first_child, pos, start, forward,
+                  [&](const GraphicStruct* c) { return m.Admits(c); });
 }
 
 GraphicStruct* PositionChild(GraphicStruct* parent, DB_UINT_PTR* pos) {
@@ -221,15 +205,6 @@ GraphicStruct* PositionChild(GraphicStruct* parent, DB_UINT_PTR* pos) {
     return nullptr;
   }
   return c;
-}
-
-bool CheckParent(GraphicStruct* parent, DB_UINT_PTR* pos) {
-  if (!pos) return false;
-  if (!IsGraphic(parent)) {
-    *pos = 0;
-    return false;
-  }
-  return true;
 }
 
 int ForEachChild(GraphicStruct* parent, bool recurse, uint32_t mask, DbGraphicCallback callback,
@@ -351,7 +326,7 @@ DRAWBASE_API void* GraphicGetParent(HGRAPHIC graphic) {
 }
 
 DRAWBASE_API HGRAPHIC GraphicFirst(HGRAPHIC parent, DB_UINT_PTR* pos, uint32_t, uint32_t mask) {
-  if (!CheckParent(parent, pos)) return nullptr;
+  if (!CheckIteration(parent, pos)) return nullptr;
   if (mask == 5 && IsRootContainer(parent) && SelectedCount(parent) == 0) {
     *pos = 0;
     return nullptr;
@@ -360,26 +335,26 @@ DRAWBASE_API HGRAPHIC GraphicFirst(HGRAPHIC parent, DB_UINT_PTR* pos, uint32_t, 
 }
 
 DRAWBASE_API HGRAPHIC GraphicNext(HGRAPHIC parent, DB_UINT_PTR* pos, uint32_t, uint32_t mask) {
-  if (!CheckParent(parent, pos)) return nullptr;
+  if (!CheckIteration(parent, pos)) return nullptr;
   GraphicStruct* c = PositionChild(parent, pos);
   return c ? StepChildren(parent, pos, c, mask, true) : nullptr;
 }
 
 DRAWBASE_API HGRAPHIC GraphicLast(HGRAPHIC parent, DB_UINT_PTR* pos, uint32_t, uint32_t mask) {
-  if (!CheckParent(parent, pos)) return nullptr;
+  if (!CheckIteration(parent, pos)) return nullptr;
   GraphicStruct* first = parent->first_child;
   return StepChildren(parent, pos, first ? first->prev : nullptr, mask, false);
 }
 
 DRAWBASE_API HGRAPHIC GraphicPrev(HGRAPHIC parent, DB_UINT_PTR* pos, uint32_t, uint32_t mask) {
-  if (!CheckParent(parent, pos)) return nullptr;
+  if (!CheckIteration(parent, pos)) return nullptr;
   GraphicStruct* c = PositionChild(parent, pos);
   return c ? StepChildren(parent, pos, c, mask, false) : nullptr;
 }
 
 DRAWBASE_API HGRAPHIC GraphicSetupContextForLookBack(HGRAPHIC parent, HGRAPHIC child,
                                                      DB_UINT_PTR* pos) {
-  if (!CheckParent(parent, pos)) return nullptr;
+  if (!CheckIteration(parent, pos)) return nullptr;
   if (!IsChildOf(parent, child)) {
     *pos = 0;
     return nullptr;

@@ -78,23 +78,8 @@ bool OwnedBy(const GraphicStruct* g, const VertexStruct* v) { return v && v->gra
 // The shared body of the four iteration functions; the position word holds the next vertex to
 // look at and must still belong to the graphic.
 VertexStruct* Step(GraphicStruct* g, DB_UINT_PTR* pos, VertexStruct* start, uint32_t mask, bool forward) {
-  VertexStruct* first = g->first_vertex;
-  for (VertexStruct* v = start; v;) {
-    if (VertexAdmits(v, mask)) {
-      VertexStruct* after = forward ? (v->next == first ? nullptr : v->next) : (v == first ? nullptr : v->prev);
-      *pos = reinterpret_cast<DB_UINT_PTR>(after);
-      return v;
-    }
-    if (forward) {
-      v = v->next;
-      if (v == first) break;
-    } else {
-      if (v == first) break;
-      v = v->prev;
-    }
-  }
-  *pos = 0;
-  return nullptr;
+  return StepRing(g->first_vertex, pos, start, forward,
+                  [&](const VertexStruct* v) { return VertexAdmits(v, mask); });
 }
 
 VertexStruct* PositionVertex(GraphicStruct* g, DB_UINT_PTR* pos) {
@@ -106,15 +91,6 @@ VertexStruct* PositionVertex(GraphicStruct* g, DB_UINT_PTR* pos) {
     return nullptr;
   }
   return v;
-}
-
-bool CheckGraphic(GraphicStruct* g, DB_UINT_PTR* pos) {
-  if (!pos) return false;
-  if (!IsGraphic(g)) {
-    *pos = 0;
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -179,24 +155,24 @@ DRAWBASE_API HVERTEX GraphicVertexDelete(HGRAPHIC graphic, HVERTEX vertex) {
 }
 
 DRAWBASE_API HVERTEX GraphicVertexFirst(HGRAPHIC graphic, DB_UINT_PTR* pos, uint32_t, uint32_t mask) {
-  if (!CheckGraphic(graphic, pos)) return nullptr;
+  if (!CheckIteration(graphic, pos)) return nullptr;
   return Step(graphic, pos, graphic->first_vertex, mask, true);
 }
 
 DRAWBASE_API HVERTEX GraphicVertexNext(HGRAPHIC graphic, DB_UINT_PTR* pos, uint32_t, uint32_t mask) {
-  if (!CheckGraphic(graphic, pos)) return nullptr;
+  if (!CheckIteration(graphic, pos)) return nullptr;
   VertexStruct* v = PositionVertex(graphic, pos);
   return v ? Step(graphic, pos, v, mask, true) : nullptr;
 }
 
 DRAWBASE_API HVERTEX GraphicVertexLast(HGRAPHIC graphic, DB_UINT_PTR* pos, uint32_t, uint32_t mask) {
-  if (!CheckGraphic(graphic, pos)) return nullptr;
+  if (!CheckIteration(graphic, pos)) return nullptr;
   VertexStruct* first = graphic->first_vertex;
   return Step(graphic, pos, first ? first->prev : nullptr, mask, false);
 }
 
 DRAWBASE_API HVERTEX GraphicVertexPrev(HGRAPHIC graphic, DB_UINT_PTR* pos, uint32_t, uint32_t mask) {
-  if (!CheckGraphic(graphic, pos)) return nullptr;
+  if (!CheckIteration(graphic, pos)) return nullptr;
   VertexStruct* v = PositionVertex(graphic, pos);
   return v ? Step(graphic, pos, v, mask, false) : nullptr;
 }
