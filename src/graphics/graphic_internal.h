@@ -141,6 +141,9 @@ void SetExtentsDirty(GraphicStruct* g);
 void MarkExtentsDirtyUpwards(GraphicStruct* from);
 // Marks the graphic of an owned vertex dirty and its ancestors extents-dirty.
 void TouchVertexOwner(GraphicStruct* owner);
+// A normal child entering (+1) or leaving (-1) the counts of its parent: the normal children,
+// and under a root container the selected and unlimited ones. Other children are not counted.
+void CountIn(GraphicStruct* parent, const GraphicStruct* child, int delta);
 
 // True when `ancestor` is `g` or one of its ancestors.
 bool IsSelfOrAncestor(const GraphicStruct* ancestor, const GraphicStruct* g);

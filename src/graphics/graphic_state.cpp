@@ -52,16 +52,6 @@ void AdjustAncestorExtents(GraphicStruct* g, bool add) {
   }
 }
 
-void CountNormalChange(GraphicStruct* g, int delta) {
-  GraphicStruct* parent = ParentGraphic(g);
-  if (!parent) return;
-  parent->normal_child_count += delta;
-  if (IsRootContainer(parent)) {
-    if (Has(g, DB_GRF_SELECTED)) SelectedCount(parent) += delta;
-    if (Has(g, DB_GRF_UNLIMITED)) UnlimitedCount(parent) += delta;
-  }
-}
-
 // The parent's counts are kept only for children linked in its ring.
 bool IsLinked(const GraphicStruct* g) { return ParentGraphic(g) && g->next; }
 
@@ -70,7 +60,7 @@ bool SetNormal(GraphicStruct* g, bool on) {
   if (!on) {
     if (IsNormal(g)) {
       if (IsLinked(g)) {
-        CountNormalChange(g, -1);
+        CountIn(ParentGraphic(g), g, -1);
         AdjustAncestorExtents(g, false);
       }
       changed = true;
@@ -79,7 +69,7 @@ bool SetNormal(GraphicStruct* g, bool on) {
   } else if (Has(g, DB_GRF_OFF)) {
     g->flags = (g->flags & ~DB_GRF_OFF) | DB_GRF_NORMAL;
     if (IsLinked(g)) {
-      CountNormalChange(g, +1);
+      CountIn(ParentGraphic(g), g, +1);
       AdjustAncestorExtents(g, true);
     }
     changed = true;
@@ -183,7 +173,7 @@ DRAWBASE_API int prGraphicSetFlags(HGRAPHIC graphic, uint32_t flags) {
   // so the old bits leave the counts before the word is replaced and the new ones enter after.
   bool linked = IsLinked(graphic);
   bool was_normal = IsNormal(graphic);
-  if (linked) CountNormalChange(graphic, -1 * was_normal);
+  if (linked) CountIn(ParentGraphic(graphic), graphic, -1);
   graphic->flags = flags & ~(DB_GRF_NORMAL | DB_GRF_SELECTED | DB_GRF_OFF);
   // A child linked in its parent's ring cannot become a root: its parent link is a graphic.
   if (linked) graphic->flags &= ~DB_GRF_ROOT;
@@ -192,7 +182,7 @@ DRAWBASE_API int prGraphicSetFlags(HGRAPHIC graphic, uint32_t flags) {
   else
     graphic->flags |= DB_GRF_OFF;
   if (flags & DB_GRF_SELECTED) graphic->flags |= DB_GRF_SELECTED;
-  if (linked) CountNormalChange(graphic, +1 * IsNormal(graphic));
+  if (linked) CountIn(ParentGraphic(graphic), graphic, +1);
   if (was_normal != IsNormal(graphic)) {
     if (DrawingStruct* d = DrawingOf(graphic)) {
       try {

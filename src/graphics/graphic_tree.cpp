@@ -84,6 +84,13 @@ void LinkChild(GraphicStruct* parent, GraphicStruct* after, GraphicStruct* child
   }
 }
 
+// Takes the detached mark off a subtree that joins a drawing's database.
+void ClearDetached(GraphicStruct* g) {
+  ForSubtree(g, [](GraphicStruct* x) { x->flags &= ~DB_GRF_DETACHED; });
+}
+
+}  // namespace
+
 void CountIn(GraphicStruct* parent, const GraphicStruct* child, int delta) {
   if (!IsNormal(child)) return;
   parent->normal_child_count += delta;
@@ -92,13 +99,6 @@ void CountIn(GraphicStruct* parent, const GraphicStruct* child, int delta) {
     if (Has(child, DB_GRF_UNLIMITED)) UnlimitedCount(parent) += delta;
   }
 }
-
-// Takes the detached mark off a subtree that joins a drawing's database.
-void ClearDetached(GraphicStruct* g) {
-  ForSubtree(g, [](GraphicStruct* x) { x->flags &= ~DB_GRF_DETACHED; });
-}
-
-}  // namespace
 
 void Unlink(GraphicStruct* parent, GraphicStruct* child, bool announce) {
   DrawingStruct* drawing = announce ? DrawingOf(parent) : nullptr;
