@@ -18,8 +18,6 @@
 namespace drawbase::graphics {
 namespace {
 
-bool BoxEmpty(const double* b) { return b[0] == DBL_MAX || b[0] > b[1]; }
-
 void Widen(double* box, double x, double y, double z) {
   if (BoxEmpty(box)) {
     box[0] = box[1] = x;

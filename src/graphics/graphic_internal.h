@@ -6,6 +6,7 @@
 #include <drawbase/graphic.h>
 #include <drawbase/vertex.h>
 
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 
@@ -160,6 +161,8 @@ void ReleaseRecord(GraphicStruct* g);
 
 // Empty extents.
 void SetExtentsEmpty(double box[6]);
+// True for empty extents: never set, or with a minimum beyond the maximum.
+inline bool BoxEmpty(const double* b) { return b[0] == DBL_MAX || b[0] > b[1]; }
 
 }  // namespace drawbase::graphics
 

@@ -8,14 +8,11 @@
 
 #include "platform/trace.h"
 
-#include <cfloat>
 #include <cmath>
 #include <new>
 
 namespace drawbase::graphics {
 namespace {
-
-bool BoxEmpty(const double* b) { return b[0] == DBL_MAX || b[0] > b[1]; }
 
 // Keeps the ancestors' cached extents valid after `g` was switched on (add) or off: boxes are
 // widened or checked in place while everything on the way is clean, and marked dirty from the
