@@ -116,18 +116,14 @@ void CopyStyles(GraphicStruct* to, const GraphicStruct* from) {
 // Disposes `g` and its subtree. `maps_done` tells that the subtree has already left the
 // identifier maps (a parent's disposal took it out as a whole).
 void DisposeTree(GraphicStruct* g, bool maps_done) {
-  if (g->notify_refs || g->undo_refs[0] || g->undo_refs[1]) {
-    if (g->undo_refs[0] || g->undo_refs[1])
-      DB_TRACE("wrong to dispose a graphic that is still referenced by the undo engine");
-    if (g->notify_refs)
-      DB_TRACE("wrong to dispose a graphic that is still referenced by the notifcation engine");
-  }
+  if (g->undo_refs[0] || g->undo_refs[1])
+    DB_TRACE("wrong to dispose a graphic that is still referenced by the undo engine");
+  if (g->notify_refs)
+    DB_TRACE("wrong to dispose a graphic that is still referenced by the notifcation engine");
   if (!maps_done) {
     DrawingStruct* drawing = DrawingOf(g);
     if (!drawing) drawing = g->mapped_in;
     if (drawing) LeaveMaps(drawing, g);
-    // A subtree unlinked before may hold entries of its own.
-    maps_done = true;
   }
   ReleaseWrapper(g->wrapper);
   if (g->regen_method) RegenOnDispose(g);
@@ -137,10 +133,24 @@ void DisposeTree(GraphicStruct* g, bool maps_done) {
     // Children that were unlinked and re-linked elsewhere are not ours; everything still in
     // the ring is, whatever its flags.
     Unlink(g, child, false);
+    // Our LeaveMaps took the subtree out; a child unlinked and re-linked since may still be
+    // entered on its own.
     DisposeTree(child, child->mapped_in == nullptr);
   }
   ReleaseVertexRing(g);
   ReleaseRecord(g);
+}
+
+bool Referenced(const GraphicStruct* g) { return g->notify_refs || g->undo_refs[0] || g->undo_refs[1]; }
+
+uint16_t& ReferenceCount(GraphicStruct* g, ReferenceKind kind) {
+  if (kind == ReferenceKind::Notify) return g->notify_refs;
+  return g->undo_refs[kind == ReferenceKind::Undo ? 0 : 1];
+}
+
+void FreeRecord(GraphicStruct* g) {
+  g->mark = 0;
+  Pool(PoolKind::Graphic).Free(g);
 }
 
 }  // namespace
@@ -154,37 +164,30 @@ void ReleaseRecord(GraphicStruct* g) {
   g->next = g->prev = nullptr;
   g->first_child = nullptr;
   g->mapped_in = nullptr;
-  if (g->notify_refs || g->undo_refs[0] || g->undo_refs[1]) {
+  if (Referenced(g)) {
     // Notifications or undo still hold the record: it stays readable, refuses every change and
     // goes back to the pool when the last reference is released.
     g->internal_state |= DB_GRF_STATE_DISPOSE_PENDING;
     return;
   }
-  g->mark = 0;
-  Pool(PoolKind::Graphic).Free(g);
+  FreeRecord(g);
 }
 
 void ReleaseReference(GraphicStruct* g, ReferenceKind kind) {
   if (!IsGraphic(g)) return;
-  uint16_t* count = kind == ReferenceKind::Notify ? &g->notify_refs
-                                                 : &g->undo_refs[kind == ReferenceKind::Undo ? 0 : 1];
-  if (*count == 0) {
+  uint16_t& count = ReferenceCount(g, kind);
+  if (count == 0) {
     DB_TRACE("Wrong DBNF referecence count");
     return;
   }
-  --*count;
-  if ((g->internal_state & DB_GRF_STATE_DISPOSE_PENDING) && !g->notify_refs && !g->undo_refs[0] &&
-      !g->undo_refs[1]) {
-    g->mark = 0;
-    Pool(PoolKind::Graphic).Free(g);
-  }
+  --count;
+  if ((g->internal_state & DB_GRF_STATE_DISPOSE_PENDING) && !Referenced(g)) FreeRecord(g);
 }
 
 void AddReference(GraphicStruct* g, ReferenceKind kind) {
   if (!IsGraphic(g)) return;
-  uint16_t* count = kind == ReferenceKind::Notify ? &g->notify_refs
-                                                 : &g->undo_refs[kind == ReferenceKind::Undo ? 0 : 1];
-  if (*count != UINT16_MAX) ++*count;
+  uint16_t& count = ReferenceCount(g, kind);
+  if (count != UINT16_MAX) ++count;
 }
 
 void TellWrapper(DbWrapper* wrapper, int32_t code, intptr_t data) {
