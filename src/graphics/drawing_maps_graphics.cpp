@@ -109,7 +109,7 @@ void EnterVertex(DrawingStruct* d, CZrwMap* map, VertexStruct* v) {
 
 // Unlinks `item`'s entry from the chain of `id`; true when the chain is now empty.
 template <typename Entry, typename Item>
-bool RemoveFromChain(CZrwMap* map, uint32_t id, Item* item, Item* Entry::*field, bool* found) {
+bool RemoveFromChain(CZrwMap* map, uint32_t id, Item* item, Item* Entry::*field) {
   Entry* head = Head<Entry>(map, id);
   Entry* prev = nullptr;
   Entry* e = head;
@@ -117,7 +117,6 @@ bool RemoveFromChain(CZrwMap* map, uint32_t id, Item* item, Item* Entry::*field,
     prev = e;
     e = e->next;
   }
-  *found = e != nullptr;
   if (!e) return false;
   Entry* next = e->next;
   DBAPIDisposeEx(e);
@@ -136,16 +135,14 @@ bool RemoveFromChain(CZrwMap* map, uint32_t id, Item* item, Item* Entry::*field,
 void LeaveGraphic(DrawingStruct* d, CZrwMap* map, GraphicStruct* g, bool drop_ties) {
   if (g->mapped_in == d) g->mapped_in = nullptr;
   if (!g->id || !map) return;
-  bool found = false;
-  bool emptied = RemoveFromChain<GraphicMapEntry, GraphicStruct>(map, g->id, g, &GraphicMapEntry::graphic, &found);
+  bool emptied = RemoveFromChain<GraphicMapEntry, GraphicStruct>(map, g->id, g, &GraphicMapEntry::graphic);
   if (emptied && drop_ties && dbTieDeleteGraphic) dbTieDeleteGraphic(d, g);
 }
 
 void LeaveVertex(DrawingStruct* d, CZrwMap* map, VertexStruct* v) {
   if (v->mapped_in == d) v->mapped_in = nullptr;
   if (!v->id || !map) return;
-  bool found = false;
-  RemoveFromChain<VertexMapEntry, VertexStruct>(map, v->id, v, &VertexMapEntry::vertex, &found);
+  RemoveFromChain<VertexMapEntry, VertexStruct>(map, v->id, v, &VertexMapEntry::vertex);
 }
 
 // Live: the graphic and every ancestor up to its root are normal.
