@@ -53,11 +53,6 @@ bool FileExists(const std::string& path) {
 // Bits of services_started.
 constexpr uint32_t kStartedCompanions = 1u << 31;
 
-void ReleaseWrapper(DbWrapper*& w) {
-  if (w && w->vtbl && w->vtbl->Release) w->vtbl->Release(w);
-  w = nullptr;
-}
-
 void ReadSettings(AppStruct* app) {
   uint32_t flags = kSettingsDefault;
   for (const SettingKey& s : kSettingKeys) {

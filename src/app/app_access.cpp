@@ -200,19 +200,14 @@ extern "C" DRAWBASE_API DbWrapper* AppGetWrapper(AppStruct* handle) {
 
 extern "C" DRAWBASE_API void AppSetWrapper(AppStruct* handle, DbWrapper* wrapper) {
   AppStruct* app = LiveApp(handle);
-  if (!app || app->wrapper == wrapper) return;
-  if (wrapper && wrapper->vtbl && wrapper->vtbl->AddRef) wrapper->vtbl->AddRef(wrapper);
-  DbWrapper* old = app->wrapper;
-  app->wrapper = wrapper;
-  if (old && old->vtbl && old->vtbl->Release) old->vtbl->Release(old);
+  if (app) ReplaceWrapper(app->wrapper, wrapper);
 }
 
 extern "C" DRAWBASE_API DbWrapper* AppGetCustomInterface(AppStruct* handle) {
   AppStruct* app = LiveApp(handle);
   if (!app || !app->custom_interface) return nullptr;
-  DbWrapper* c = app->custom_interface;
-  if (c->vtbl && c->vtbl->AddRef) c->vtbl->AddRef(c);
-  return c;
+  AddRefWrapper(app->custom_interface);
+  return app->custom_interface;
 }
 
 extern "C" DRAWBASE_API void AppSetCustomInterface(AppStruct* handle, DbWrapper* custom) {

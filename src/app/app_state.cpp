@@ -92,6 +92,24 @@ int LiveDrawingCount() {
   return int(Drawings().size());
 }
 
+void AddRefWrapper(DbWrapper* wrapper) {
+  if (wrapper && wrapper->vtbl && wrapper->vtbl->AddRef) wrapper->vtbl->AddRef(wrapper);
+}
+
+void ReleaseWrapper(DbWrapper*& slot) {
+  DbWrapper* w = slot;
+  slot = nullptr;
+  if (w && w->vtbl && w->vtbl->Release) w->vtbl->Release(w);
+}
+
+void ReplaceWrapper(DbWrapper*& slot, DbWrapper* wrapper) {
+  if (slot == wrapper) return;
+  AddRefWrapper(wrapper);
+  DbWrapper* old = slot;
+  slot = wrapper;
+  ReleaseWrapper(old);
+}
+
 void FormatPrefix(const void* handle, char (&out)[kPrefixSize]) {
   std::snprintf(out, sizeof out, "%016llX",
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(handle)));

@@ -29,6 +29,13 @@ bool RegisterDrawing(DrawingStruct* drawing);
 void UnregisterDrawing(DrawingStruct* drawing);
 int LiveDrawingCount();
 
+// Reference counting of the host's wrapper objects (a missing table entry is skipped).
+// AddRefWrapper takes a reference; ReleaseWrapper gives one back and clears the slot;
+// ReplaceWrapper references the new wrapper, stores it and then releases the old one.
+void AddRefWrapper(DbWrapper* wrapper);
+void ReleaseWrapper(DbWrapper*& slot);
+void ReplaceWrapper(DbWrapper*& slot, DbWrapper* wrapper);
+
 // "%p" of a handle: 16 upper-case hexadecimal digits.
 void FormatPrefix(const void* handle, char (&out)[kPrefixSize]);
 

@@ -30,11 +30,6 @@ namespace drawbase::app {
 
 namespace {
 
-void ReleaseWrapper(DbWrapper*& w) {
-  if (w && w->vtbl && w->vtbl->Release) w->vtbl->Release(w);
-  w = nullptr;
-}
-
 bool RunStep(DrawingStruct* d, DrawingStep step) {
   const DrawingStepHooks& h = DrawingStepAt(step);
   if (!h.init) return true;
@@ -411,19 +406,14 @@ extern "C" DRAWBASE_API DbWrapper* DrawingGetWrapper(DrawingStruct* drawing) {
 
 extern "C" DRAWBASE_API void DrawingSetWrapper(DrawingStruct* drawing, DbWrapper* wrapper) {
   DrawingStruct* d = LiveDrawing(drawing);
-  if (!d || d->wrapper == wrapper) return;
-  if (wrapper && wrapper->vtbl && wrapper->vtbl->AddRef) wrapper->vtbl->AddRef(wrapper);
-  DbWrapper* old = d->wrapper;
-  d->wrapper = wrapper;
-  if (old && old->vtbl && old->vtbl->Release) old->vtbl->Release(old);
+  if (d) ReplaceWrapper(d->wrapper, wrapper);
 }
 
 extern "C" DRAWBASE_API DbWrapper* DrawingGetCustomInterface(DrawingStruct* drawing) {
   DrawingStruct* d = LiveDrawing(drawing);
   if (!d || !d->custom_interface) return nullptr;
-  DbWrapper* c = d->custom_interface;
-  if (c->vtbl && c->vtbl->AddRef) c->vtbl->AddRef(c);
-  return c;
+  AddRefWrapper(d->custom_interface);
+  return d->custom_interface;
 }
 
 extern "C" DRAWBASE_API void DrawingSetCustomInterface(DrawingStruct* drawing, DbWrapper* custom) {

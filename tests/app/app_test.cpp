@@ -107,6 +107,58 @@ TEST(AppLifecycle, GreekingFollowsTheFlags) {
   EXPECT_EQ(AppGetTextGreeking(on.app), 1);
 }
 
+namespace {
+// A wrapper that counts the references the library takes and gives back.
+struct CountedWrapper {
+  DbWrapper base;
+  int refs = 0;
+  static CountedWrapper* Of(DbWrapper* w) { return reinterpret_cast<CountedWrapper*>(w); }
+  static uint32_t AddRef(DbWrapper* w) { return uint32_t(++Of(w)->refs); }
+  static uint32_t Release(DbWrapper* w) { return uint32_t(--Of(w)->refs); }
+};
+const DbWrapperVtbl kCountedVtbl = {nullptr, &CountedWrapper::AddRef, &CountedWrapper::Release,
+                                    nullptr};
+}  // namespace
+
+// The application and the drawing hold one reference of their wrapper: setting the same one
+// again takes none, replacing it gives the old one back, disposal gives the last one back; the
+// custom interface is handed out with a reference for the caller.
+TEST(AppLifecycle, WrappersAreReferenceCountedByTheirOwner) {
+  for (bool drawing : {false, true}) {
+    SCOPED_TRACE(drawing ? "drawing" : "application");
+    CountedWrapper a{{&kCountedVtbl}}, b{{&kCountedVtbl}}, custom{{&kCountedVtbl}};
+    {
+      ScopedApp s("wrappers.xml");
+      ASSERT_NE(s.app, nullptr);
+      DrawingStruct* d = drawing ? AppDrawingNewEx(s.app, 1, 0, 0, 1) : nullptr;
+      ASSERT_EQ(drawing, d != nullptr);
+      auto set = [&](CountedWrapper* w) {
+        DbWrapper* p = w ? &w->base : nullptr;
+        if (d) DrawingSetWrapper(d, p);
+        else AppSetWrapper(s.app, p);
+      };
+      auto get = [&] { return d ? DrawingGetWrapper(d) : AppGetWrapper(s.app); };
+      set(&a);
+      set(&a);
+      EXPECT_EQ(get(), &a.base);
+      EXPECT_EQ(a.refs, 1);
+      set(&b);
+      EXPECT_EQ(get(), &b.base);
+      EXPECT_EQ(a.refs, 0);
+      EXPECT_EQ(b.refs, 1);
+
+      if (d) DrawingSetCustomInterface(d, &custom.base);
+      else AppSetCustomInterface(s.app, &custom.base);
+      DbWrapper* got = d ? DrawingGetCustomInterface(d) : AppGetCustomInterface(s.app);
+      EXPECT_EQ(got, &custom.base);
+      EXPECT_EQ(custom.refs, 1);
+      if (d) DrawingDispose(&d);
+    }
+    EXPECT_EQ(b.refs, 0);
+    EXPECT_EQ(custom.refs, 1);  // the caller's reference stays the caller's
+  }
+}
+
 TEST(AppRing, DrawingsAreWalkedInOrderAndTitledByTheCounter) {
   ScopedApp s("ring.xml");
   ASSERT_NE(s.app, nullptr);
