@@ -33,18 +33,6 @@ namespace drawbase::app {
 
 namespace {
 
-constexpr uint32_t kSettingsDefault = 0x1 | 0x4 | 0x10;
-
-struct SettingKey {
-  uint32_t bit;
-  const char* key;
-  int def;
-};
-constexpr SettingKey kSettingKeys[] = {
-    {0x1, "OvershadowInEP", 1},  {0x2, "ShowDwgAllContent", 0}, {0x4, "ShowMSProperties", 1},
-    {0x10, "ShowSTProperties", 1}, {0x20, "ShowPartTreeMode", 0},
-};
-
 bool FileExists(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -54,12 +42,9 @@ bool FileExists(const std::string& path) {
 constexpr uint32_t kStartedCompanions = 1u << 31;
 
 void ReadSettings(AppStruct* app) {
-  uint32_t flags = kSettingsDefault;
-  for (const SettingKey& s : kSettingKeys) {
-    int v = ProfileInt(app, "App_settings", s.key, s.def);
-    if (v) flags |= s.bit;
-    else flags &= ~s.bit;
-  }
+  uint32_t flags = 0;
+  for (const SettingKey& s : kSettingKeys)
+    if (ProfileInt(app, "App_settings", s.key, s.def)) flags |= s.bit;
   app->settings_flags = flags;
 }
 

@@ -223,17 +223,6 @@ extern "C" DRAWBASE_API HRESULT AppGetClassObject(AppStruct* handle, const DbGui
 
 // ---- settings ---------------------------------------------------------------------------------
 
-namespace {
-struct SettingKey {
-  uint32_t bit;
-  const char* key;
-};
-constexpr SettingKey kSettingKeys[] = {
-    {0x1, "OvershadowInEP"},   {0x2, "ShowDwgAllContent"}, {0x4, "ShowMSProperties"},
-    {0x10, "ShowSTProperties"}, {0x20, "ShowPartTreeMode"},
-};
-}  // namespace
-
 extern "C" DRAWBASE_API void AppSetSettingsValue(AppStruct* handle, uint32_t mask, int on) {
   AppStruct* app = LiveApp(handle);
   if (!app) return;

@@ -4,6 +4,7 @@
 #include "app/records.h"
 #include "app/services.h"
 
+#include <cstdint>
 #include <string>
 
 namespace drawbase::app {
@@ -22,6 +23,18 @@ void StopAppStep(AppStruct* app, AppStep step, bool last);
 // Loads the profile's default sections into a new drawing's tables; false when a table is
 // missing or a section cannot be loaded.
 bool LoadDrawingDefaults(AppStruct* app, DrawingStruct* drawing);
+
+// The application's settings flags and their keys in "App_settings" with their defaults:
+// read at start-up, written back by AppSetSettingsValue when a flag changes.
+struct SettingKey {
+  uint32_t bit;
+  const char* key;
+  int def;
+};
+inline constexpr SettingKey kSettingKeys[] = {
+    {0x1, "OvershadowInEP", 1},  {0x2, "ShowDwgAllContent", 0}, {0x4, "ShowMSProperties", 1},
+    {0x10, "ShowSTProperties", 1}, {0x20, "ShowPartTreeMode", 0},
+};
 
 // Profile access of the application (no-ops without a profile).
 int ProfileInt(AppStruct* app, const char* section, const char* key, int def);
