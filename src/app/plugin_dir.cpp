@@ -3,6 +3,7 @@
 // so the plug-in folders are searched explicitly instead of being put in front of PATH.
 #include "app/plugin_dir.h"
 
+#include "app/app_state.h"
 #include "app/resources.h"
 #include "platform/module.h"
 #include "platform/text.h"
@@ -13,7 +14,6 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include <cstring>
 
 namespace drawbase::app {
 
@@ -32,18 +32,6 @@ void* Open(const std::string& path) {
     DB_TRACE("cannot load module '%s': %s", path.c_str(), why ? why : "unknown error");
   }
   return h;
-}
-
-// Copies `text` into a narrow or wide caller buffer the way the plug-in folder getters do:
-// at most length - 1 characters, terminated; returns the full length.
-template <typename Char>
-int CopyOut(const std::basic_string<Char>& text, Char* buffer, int length) {
-  if (buffer && length > 0) {
-    std::size_t n = std::min<std::size_t>(text.size(), std::size_t(length - 1));
-    std::memcpy(buffer, text.data(), n * sizeof(Char));
-    buffer[n] = Char(0);
-  }
-  return int(text.size());
 }
 
 std::string PlugInDirText(uint32_t resource_id) {
@@ -129,7 +117,7 @@ using namespace drawbase;
 
 extern "C" DRAWBASE_API int GetPlugInDir(uint32_t resourceId, char* buffer, int length) {
   try {
-    return app::CopyOut(app::PlugInDirText(resourceId), buffer, length);
+    return app::CopyOutFull(app::PlugInDirText(resourceId).c_str(), buffer, length);
   } catch (...) {
     DBAPISetResult(1);
     return 0;
@@ -138,7 +126,8 @@ extern "C" DRAWBASE_API int GetPlugInDir(uint32_t resourceId, char* buffer, int 
 
 extern "C" DRAWBASE_API int GetPlugInDir_w(uint32_t resourceId, WCHAR* buffer, int length) {
   try {
-    return app::CopyOut(platform::Utf8ToUtf16(app::PlugInDirText(resourceId)), buffer, length);
+    std::u16string dir = platform::Utf8ToUtf16(app::PlugInDirText(resourceId));
+    return app::CopyOutFull(dir.c_str(), buffer, length);
   } catch (...) {
     DBAPISetResult(1);
     return 0;
