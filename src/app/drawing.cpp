@@ -278,14 +278,17 @@ extern "C" DRAWBASE_API int DrawingMakeDefaults(DrawingStruct* drawing) {
 // ---- names ------------------------------------------------------------------------------------
 
 namespace {
-// Replaces a wide text field; an empty or null text clears it. 0 when memory ran out.
-int SetWideField(char16_t*& field, const char16_t* text) {
+// Replaces a wide or narrow text field; an empty or null text clears it. 0 when memory ran out.
+template <typename Char>
+int SetTextField(Char*& field, const Char* text) {
   if (!text || !*text) {
     DBAPIDisposeEx(field);
     field = nullptr;
     return 1;
   }
-  char16_t* copy = CopyWide(text);
+  Char* copy;
+  if constexpr (std::is_same_v<Char, char16_t>) copy = CopyWide(text);
+  else copy = CopyNarrow(text);
   if (!copy) return 0;
   DBAPIDisposeEx(field);
   field = copy;
@@ -296,10 +299,10 @@ int SetTitle(DrawingStruct* d, const char16_t* title) {
   const char16_t* old = d->title ? d->title : u"";
   const char16_t* now = title ? title : u"";
   if (platform::CompareNoCase(std::u16string_view(old), std::u16string_view(now)) == 0) return 1;
-  return SetWideField(d->title, title);
+  return SetTextField(d->title, title);
 }
 
-int SetPathName(DrawingStruct* d, const char16_t* path) { return SetWideField(d->path_name, path); }
+int SetPathName(DrawingStruct* d, const char16_t* path) { return SetTextField(d->path_name, path); }
 
 using WideField = char16_t* DrawingStruct::*;
 
@@ -375,17 +378,7 @@ extern "C" DRAWBASE_API int DrawingGetPathName(DrawingStruct* drawing, char* buf
 
 extern "C" DRAWBASE_API int DrawingSetVersion(DrawingStruct* drawing, const char* version) {
   DrawingStruct* d = LiveDrawing(drawing);
-  if (!d) return 0;
-  if (!version || !*version) {
-    DBAPIDisposeEx(d->version);
-    d->version = nullptr;
-    return 1;
-  }
-  char* copy = CopyNarrow(version);
-  if (!copy) return 0;
-  DBAPIDisposeEx(d->version);
-  d->version = copy;
-  return 1;
+  return d ? SetTextField(d->version, version) : 0;
 }
 
 extern "C" DRAWBASE_API int DrawingGetVersion(DrawingStruct* drawing, char* buffer, int length) {
