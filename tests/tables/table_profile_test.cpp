@@ -4,6 +4,7 @@
 #include <drawbase/table.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +161,42 @@ TEST_F(TableProfileTest, MergeUpdatesByIdAndProtectedSectionsRefuseFullSaves) {
   EXPECT_EQ(TableSaveSectionToINI(t, profile_, "M", 0, FALSE), 0);
   EXPECT_EQ(Read(File()), file);  // untouched
   EXPECT_EQ(TableSaveSectionToINI(t, profile_, "M", 0, TRUE), 2);
+  TableDispose(&t, TRUE);
+}
+
+// Saving a table that the section already holds, as every table is saved at shut-down, does
+// not rewrite the file (a write puts a new file in place); a real change still does.
+TEST_F(TableProfileTest, AnUnchangedSaveLeavesTheFileAlone) {
+  auto inode = [&] {
+    struct stat st{};
+    EXPECT_EQ(::stat(File().c_str(), &st), 0);
+    return st.st_ino;
+  };
+  HTABLE t = TableNew("u", 64, DB_TABLE_NAMED, DB_TABLE_DATA_STRING, 2, FALSE);
+  DWORD a = TableEntryNew(t, "a", Text("1"), 2, 0);
+  TableEntryNew(t, "b", WText(u"\u00C4 <&>"), 0, TRUE);
+  ASSERT_EQ(TableSaveSectionToINI(t, profile_, "U", 0, FALSE), 2);
+  ASSERT_EQ(TableSaveSectionToINI(t, profile_, "Other", 0, FALSE), 2);
+  std::string before = Read(File());
+  auto first = inode();
+  for (BOOL merge : {FALSE, TRUE}) {
+    EXPECT_EQ(TableSaveSectionToINI(t, profile_, "U", 0, merge), 2);
+    EXPECT_EQ(inode(), first);
+  }
+  // A second handle reads the file afresh and also finds nothing to write.
+  HPROFILE q = dbLoadPrivateProfile(0, folder_.c_str(), "p.xml");
+  EXPECT_EQ(TableSaveSectionToINI(t, q, "U", 0, FALSE), 2);
+  EXPECT_EQ(inode(), first);
+  dbDisposePrivateProfile(&q);
+  EXPECT_EQ(Read(File()), before);
+
+  TableSetStringVar(t, a, "one");
+  EXPECT_EQ(TableSaveSectionToINI(t, profile_, "U", 0, FALSE), 2);
+  EXPECT_NE(inode(), first);
+  HTABLE back = TableNew("back", 64, DB_TABLE_NAMED, DB_TABLE_DATA_STRING, 2, FALSE);
+  EXPECT_EQ(TableLoadSectionFromINI(back, profile_, "U", FALSE, FALSE), 2);
+  EXPECT_EQ(Contents(back)["a"], "one");
+  TableDispose(&back, TRUE);
   TableDispose(&t, TRUE);
 }
 

@@ -135,10 +135,8 @@ int ReadSection(void* root, void* user) {
   return 1;
 }
 
-int WriteSection(void* root, void* user) {
-  auto* s = static_cast<DbXmlSection*>(user);
-  pugi::xml_node node(static_cast<pugi::xml_node_struct*>(dbProfileSection(root, s->name.c_str(), 1)));
-  if (!node) return -1;
+// Puts the section's attributes and records into `node`, in place of the records it held.
+void FillSection(pugi::xml_node node, const DbXmlSection* s) {
   auto set = [&](const char* attr, uint32_t v) {
     pugi::xml_attribute a = node.attribute(attr);
     if (!a) a = node.append_attribute(attr);
@@ -159,6 +157,34 @@ int WriteSection(void* root, void* user) {
     e.append_attribute("type").set_value(unsigned(r.type));
     if (!r.value.empty()) e.append_child(pugi::node_pcdata).set_value(r.value.c_str());
   }
+}
+
+std::string Serialised(pugi::xml_node node) {
+  struct Writer : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+  } writer;
+  node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  return writer.text;
+}
+
+int WriteSection(void* root, void* user) {
+  auto* s = static_cast<DbXmlSection*>(user);
+  // A section saved as it already stands (every table is saved at shut-down) leaves the file
+  // alone: the change is tried on a copy first, and nothing is written when the copy comes out
+  // the same.
+  pugi::xml_node old(static_cast<pugi::xml_node_struct*>(dbProfileSection(root, s->name.c_str(), 0)));
+  if (old) {
+    pugi::xml_document scratch;
+    pugi::xml_node copy = scratch.append_copy(old);
+    if (copy) {
+      FillSection(copy, s);
+      if (Serialised(copy) == Serialised(old)) return 0;
+    }
+  }
+  pugi::xml_node node(static_cast<pugi::xml_node_struct*>(dbProfileSection(root, s->name.c_str(), 1)));
+  if (!node) return -1;
+  FillSection(node, s);
   return 1;
 }
 
