@@ -78,10 +78,12 @@ class TableNotify : public ::testing::Test {
 
 TEST_F(TableNotify, EveryEntryChangeIsPublishedWithItsData) {
   void* red = Block("red");
+  // The copy of the old data is the whole heap block; its usable size depends on the heap's
+  // state, so it is taken from the block itself while it is alive.
+  const size_t redSize = DBAPIMemSize(red);
   DWORD id = TableEntryNew(table_, "Red", red, 16, 0);
   ASSERT_NE(id, 0u);
   void* green = Block("green");
-  const size_t greenSize = DBAPIMemSize(green);
   EXPECT_EQ(TableEntrySetData(table_, id, green, 0), id);
   EXPECT_EQ(TableEntrySetName(table_, id, "Blue"), id);
   TableEntryDelete(table_, id, 1);
@@ -97,7 +99,7 @@ TEST_F(TableNotify, EveryEntryChangeIsPublishedWithItsData) {
   ASSERT_EQ(change.count, 5u);
   ASSERT_EQ(change.blocks.size(), 1u);
   EXPECT_STREQ(reinterpret_cast<const char*>(change.blocks[0].data()), "red");
-  EXPECT_EQ(change.blocks[0].size(), greenSize);
+  EXPECT_EQ(change.blocks[0].size(), redSize);
   EXPECT_EQ(change.objects, std::vector<void*>{green});
   EXPECT_EQ(change.texts, std::vector<std::string>{"Red"});
   EXPECT_EQ(g_seen[7].texts, (std::vector<std::string>{"Red", "Blue"}));
