@@ -20,6 +20,12 @@ void ReleaseAppTables(AppStruct* app, bool save, bool last);
 bool RunAppStep(AppStruct* app, AppStep step, bool first);
 void StopAppStep(AppStruct* app, AppStep step, bool last);
 
+// A variables table "<prefix><name>" owned by `owner` with the variables `first` to `last`:
+// each named by VariableNames (`var_prefix` for unnamed ones) and holding the default that
+// the property information `defaults` gives it. Null, with nothing left behind, on failure.
+HTABLE NewDefaultsTable(const char* prefix, const char* name, void* owner, uint32_t first,
+                        uint32_t last, const char* var_prefix, DB_UINT_PTR defaults);
+
 // Loads the profile's default sections into a new drawing's tables; false when a table is
 // missing or a section cannot be loaded.
 bool LoadDrawingDefaults(AppStruct* app, DrawingStruct* drawing);

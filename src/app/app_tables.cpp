@@ -165,30 +165,10 @@ void ReleaseScaleSystemTables(AppStruct* app, bool save) {
 
 // The settings table: one variable per setting, at the default of its description.
 bool MakeSettings(AppStruct* app) {
-  std::string full = std::string(app->table_prefix) + "_Settings_";
-  HTABLE t = TableNewVarEx(full.c_str(), kFirstSetting, 0, 0, 128, 2, 2, app);
+  HTABLE t = NewDefaultsTable(app->table_prefix, "_Settings_", app, kFirstSetting, kLastSetting,
+                              "$SETTING", DB_PROPINFO_APP_DEFAULTS);
   if (!t) return false;
   app->tables[kSettings] = t;
-  const std::vector<std::string>& names = VariableNames(kFirstSetting, kLastSetting, "$SETTING");
-  for (uint32_t id = kFirstSetting; id <= kLastSetting; ++id) {
-    const std::string& name = names[id - kFirstSetting];
-    DbPropertyInfo info{};
-    char* value = nullptr;
-    if (TableGetPropertyInfo(DB_PROPINFO_APP_DEFAULTS, id, &info, nullptr, nullptr) && info.value) {
-      value = CopyNarrow(info.value);
-      if (!value) {
-        DbPropertyInfoClear(&info);
-        return false;
-      }
-    }
-    DbPropertyInfoClear(&info);
-    DWORD got = TableEntryNew(t, name.c_str(), value, value ? DWORD(std::strlen(value) + 1) : 0, 0);
-    if (got != id) {
-      DBAPIDisposeEx(value);
-      DB_TRACE("setting %u could not be made", id);
-      return false;
-    }
-  }
   Load(app, t, "System_Defaults", 1);
   return true;
 }
@@ -222,6 +202,36 @@ void ReleaseSharedStyles(AppStruct* app) {
 }
 
 }  // namespace
+
+HTABLE NewDefaultsTable(const char* prefix, const char* name, void* owner, uint32_t first,
+                        uint32_t last, const char* var_prefix, DB_UINT_PTR defaults) {
+  std::string full = std::string(prefix) + name;
+  HTABLE t = TableNewVarEx(full.c_str(), first, 0, 0, 128, 2, 2, owner);
+  if (!t) return nullptr;
+  const std::vector<std::string>& names = VariableNames(first, last, var_prefix);
+  for (uint32_t id = first; id <= last; ++id) {
+    const std::string& var = names[id - first];
+    DbPropertyInfo info{};
+    char* value = nullptr;
+    if (TableGetPropertyInfo(defaults, id, &info, nullptr, nullptr) && info.value) {
+      value = CopyNarrow(info.value);
+      if (!value) {
+        DbPropertyInfoClear(&info);
+        TableDispose(&t, 1);
+        return nullptr;
+      }
+    }
+    DbPropertyInfoClear(&info);
+    DWORD got = TableEntryNew(t, var.c_str(), value, value ? DWORD(std::strlen(value) + 1) : 0, 0);
+    if (got != id) {
+      DBAPIDisposeEx(value);
+      DB_TRACE("variable %u of \"%s\" could not be made", id, full.c_str());
+      TableDispose(&t, 1);
+      return nullptr;
+    }
+  }
+  return t;
+}
 
 bool CreateAppTables(AppStruct* app, bool first) {
   // The info table, outside the slots.

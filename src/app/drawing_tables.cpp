@@ -59,31 +59,8 @@ constexpr uint32_t kFirstVariable = 20358;
 constexpr uint32_t kLastVariable = 20849;
 
 HTABLE MakeDefaultsTable(DrawingStruct* d) {
-  std::string full = std::string(d->table_prefix) + "_Defaults_";
-  HTABLE t = TableNewVarEx(full.c_str(), kFirstVariable, 0, 0, 128, 2, 2, d);
-  if (!t) return nullptr;
-  const std::vector<std::string>& names = VariableNames(kFirstVariable, kLastVariable, "$VAR");
-  for (uint32_t id = kFirstVariable; id <= kLastVariable; ++id) {
-    const std::string& name = names[id - kFirstVariable];
-    char* value = nullptr;
-    DbPropertyInfo info{};
-    if (TableGetPropertyInfo(DB_PROPINFO_DRAWING_DEFAULTS, id, &info, nullptr, nullptr) &&
-        info.value) {
-      value = CopyNarrow(info.value);
-      if (!value) {
-        DbPropertyInfoClear(&info);
-        TableDispose(&t, 1);
-        return nullptr;
-      }
-    }
-    DbPropertyInfoClear(&info);
-    if (TableEntryNew(t, name.c_str(), value, value ? DWORD(std::strlen(value) + 1) : 0, 0) != id) {
-      DBAPIDisposeEx(value);
-      TableDispose(&t, 1);
-      return nullptr;
-    }
-  }
-  return t;
+  return NewDefaultsTable(d->table_prefix, "_Defaults_", d, kFirstVariable, kLastVariable,
+                          "$VAR", DB_PROPINFO_DRAWING_DEFAULTS);
 }
 
 }  // namespace
