@@ -14,27 +14,17 @@ namespace drawbase::foundation {
 namespace {
 struct Slot {
   const char* file;
-  void* module;
-  void (*init)();
-  void (*terminate)();
-  void (*reset)();
+  void* module = nullptr;
+  void (*init)() = nullptr;
+  void (*terminate)() = nullptr;
+  void (*reset)() = nullptr;
 };
 
 Slot g_slots[kCompanionSlots] = {
-    {"dbTies.so", nullptr, nullptr, nullptr, nullptr},
-    {"dbUndo.so", nullptr, nullptr, nullptr, nullptr},
-    {"db3DOps.so", nullptr, nullptr, nullptr, nullptr},
-    {"dbCompanion3.so", nullptr, nullptr, nullptr, nullptr},
-    {"dbCompanion4.so", nullptr, nullptr, nullptr, nullptr},
-    {"dbCompanion5.so", nullptr, nullptr, nullptr, nullptr},
-    {"dbDrafting.so", nullptr, nullptr, nullptr, nullptr},
-    {DB_TABLE_STORE_MODULE, nullptr, nullptr, nullptr, nullptr},
-    {"dbMaterials.so", nullptr, nullptr, nullptr, nullptr},
-    {"dbConstraints.so", nullptr, nullptr, nullptr, nullptr},
-    {"dbCompanion10.so", nullptr, nullptr, nullptr, nullptr},
-    {"dbDbProvider.so", nullptr, nullptr, nullptr, nullptr},
-    {"dbScanLine.so", nullptr, nullptr, nullptr, nullptr},
-    {"dbThreadSum.so", nullptr, nullptr, nullptr, nullptr},
+    {"dbTies.so"},        {"dbUndo.so"},          {"db3DOps.so"},       {"dbCompanion3.so"},
+    {"dbCompanion4.so"},  {"dbCompanion5.so"},    {"dbDrafting.so"},    {DB_TABLE_STORE_MODULE},
+    {"dbMaterials.so"},   {"dbConstraints.so"},   {"dbCompanion10.so"}, {"dbDbProvider.so"},
+    {"dbScanLine.so"},    {"dbThreadSum.so"},
 };
 int g_users = 0;
 

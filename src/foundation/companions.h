@@ -30,7 +30,7 @@ void* CompanionEntry(int slot, const char* name);
 // A callback that clears a slot's cached forwarder entries when the slot is unloaded.
 void SetCompanionResetCallback(int slot, void (*reset)());
 
-// Loads every slot not yet loaded from the library's folder and calls its "InitApi"; missing
+// Loads every slot not yet loaded from the plug-in folders and calls its "InitApi"; missing
 // modules are skipped. Counts applications: only the first call loads.
 void CompanionsAttach();
 // Counts applications down; the last one calls each slot's "TerminateApi", unloads the
