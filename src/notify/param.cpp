@@ -3,6 +3,7 @@
 #include <drawbase/dbnfapi.h>
 #include <drawbase/graphic.h>
 
+#include "geometry/matrix_math.h"
 #include "notify/graphic_hooks.h"
 #include "notify/param_ops.h"
 #include "platform/memory.h"
@@ -133,9 +134,8 @@ DbnfParam::DbnfParam(double value) : DbnfParam() {
 }
 
 DbnfParam::DbnfParam(DbnfMatrix matrix) : DbnfParam() {
-  static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  SAFEARRAY* array = notify::NewArray(VT_R8, matrix.values ? matrix.values : kIdentity, 16,
-                                      sizeof(double));
+  SAFEARRAY* array = notify::NewArray(
+      VT_R8, matrix.values ? matrix.values : geometry::kIdentity, 16, sizeof(double));
   if (!array) return;
   var.vt = DBNF_VT_MATRIX;
   var.parray = array;
