@@ -26,32 +26,6 @@ const char kHelp[] =
     "  --drawings N    number of drawings to open, 0 to 1000\n"
     "  --name NAME     application name; default \"drawbase\"\n";
 
-std::u16string Wide(const std::string& s) {
-  std::u16string out;
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp = c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (extra) cp = c & (0x3F >> extra);
-    ++i;
-    for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (s[i] & 0x3F);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(char16_t(0xD800 + (cp >> 10)));
-      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(char16_t(cp));
-    }
-  }
-  return out;
-}
-
-std::string Narrow(const std::u16string& w) {
-  std::string out;
-  for (char16_t c : w) out += c < 0x80 ? char(c) : '?';
-  return out;
-}
-
 std::string TableName(HTABLE t) {
   LONG n = TableGetName(t, nullptr, 0);
   std::string name(std::size_t(n > 0 ? n : 0) + 1, '\0');
@@ -88,14 +62,14 @@ int Run(const std::vector<std::string>& args) {
   }
   if (profile.empty()) return cli::UsageError("info: --profile needs a file name");
 
-  std::u16string wprofile = Wide(profile), wname = Wide(name);
+  CDbString_w wprofile(profile.c_str()), wname(name.c_str());
   AppStruct* app = AppNewEx(nullptr, nullptr, wprofile.c_str(), 0, wname.c_str(), 0, 0, nullptr);
   if (!app) return cli::Failure("info: the application could not be started");
 
   WCHAR ini[4096];
   AppGetINIFileName(app, ini, 4096);
   std::printf("application \"%s\", profile \"%s\", settings 0x%X\n", name.c_str(),
-              Narrow(ini).c_str(), unsigned(AppGetSettingsValue(app)));
+              CDbString(ini).c_str(), unsigned(AppGetSettingsValue(app)));
   std::printf("application tables (slot, name, entries):\n");
   for (int i = 0; i < DB_APP_TABLE_SLOTS; ++i)
     if (HTABLE t = AppGetTableEx(app, i)) PrintTable(std::to_string(i), t);
