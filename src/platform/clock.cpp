@@ -1,10 +1,18 @@
 #include "platform/clock.h"
 
+#include <time.h>
+
 #include <chrono>
 
 namespace drawbase::platform {
 
+// The coarse monotonic clock: millisecond stamps need no finer resolution than the kernel's
+// tick, and it costs a fraction of the precise clock on the paths that stamp every change
+// (a graphic taking an identifier marks its drawing with the time).
 uint64_t TickCount64() {
+  timespec ts{};
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) == 0)
+    return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
   using namespace std::chrono;
   return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
