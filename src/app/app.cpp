@@ -64,6 +64,7 @@ void Teardown(AppStruct* app, bool save) {
     DrawingDispose(&victim);
     if (victim) break;  // could not be disposed: do not loop forever
   }
+  ForgetAppInDrawings(app);
   if (app->services_started & kStartedCompanions) {
     foundation::CompanionsDetach();
     app->services_started &= ~kStartedCompanions;

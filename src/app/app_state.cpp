@@ -87,6 +87,12 @@ void UnregisterDrawing(DrawingStruct* drawing) {
   Drawings().erase(drawing);
 }
 
+void ForgetAppInDrawings(const AppStruct* app) {
+  std::lock_guard<std::mutex> g(StateLock());
+  for (const DrawingStruct* d : Drawings())
+    if (d->app == app) const_cast<DrawingStruct*>(d)->app = nullptr;
+}
+
 int LiveDrawingCount() {
   std::lock_guard<std::mutex> g(StateLock());
   return int(Drawings().size());

@@ -28,6 +28,9 @@ int LiveAppCount();
 bool RegisterDrawing(DrawingStruct* drawing);
 void UnregisterDrawing(DrawingStruct* drawing);
 int LiveDrawingCount();
+// Clears the application link of every live drawing that still names `app` (drawings made
+// for it but never added to its ring outlive it).
+void ForgetAppInDrawings(const AppStruct* app);
 
 // Reference counting of the host's wrapper objects (a missing table entry is skipped).
 // AddRefWrapper takes a reference; ReleaseWrapper gives one back and clears the slot;

@@ -98,6 +98,23 @@ TEST(AppLifecycle, NullAndDisposedHandlesAreRefused) {
   AppDispose(nullptr);
 }
 
+// A drawing made for an application but not added to its ring outlives it: its application
+// link is cleared with the application, never left pointing at a freed record.
+TEST(AppLifecycle, DrawingOutsideTheRingForgetsItsDisposedApplication) {
+  std::u16string p = u"outside_ring.xml";
+  AppStruct* app = AppNewEx(nullptr, nullptr, p.c_str(), 0, u"A", 0, 0, nullptr);
+  ASSERT_NE(app, nullptr);
+  DrawingStruct* d = AppDrawingNewEx(app, 1, 0, 0, 0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(DrawingGetApp(d), app);
+  EXPECT_EQ(AppDrawingCount(app), 0);
+  AppDispose(&app);
+  EXPECT_EQ(DrawingIsValid(d), 1);
+  EXPECT_EQ(DrawingGetApp(d), nullptr);
+  DrawingDispose(&d);
+  EXPECT_EQ(d, nullptr);
+}
+
 TEST(AppLifecycle, GreekingFollowsTheFlags) {
   ScopedApp off("greek.xml", DB_APP_NO_GRAPHIC_GREEKING | DB_APP_NO_TEXT_GREEKING);
   ScopedApp on("greek2.xml", 0);
