@@ -114,11 +114,15 @@ struct DemoRun {
     subscriptions.clear();
   }
   // Releases whatever is still held (also on a failed run).
-  void TearDown() {
+  // Ends the subscriptions and disposes the application with its drawing and trees.
+  void ReleaseLibrary() {
     Unsubscribe();
-    AppDispose(&app);  // disposes the drawing with its trees
+    AppDispose(&app);
     drawing = nullptr;
     root = nullptr;
+  }
+  void TearDown() {
+    ReleaseLibrary();
     if (remove_profile_dir && !profile_dir.empty()) {
       std::error_code ec;
       std::filesystem::remove_all(profile_dir, ec);
@@ -452,10 +456,7 @@ std::string SaveAndReload(DemoRun& run) {
 
 std::string DisposeAll(DemoRun& run) {
   run.SamplePeak();
-  run.Unsubscribe();
-  AppDispose(&run.app);
-  run.drawing = nullptr;
-  run.root = nullptr;
+  run.ReleaseLibrary();
   if (run.app) return "the application was not disposed";
   return "";
 }
