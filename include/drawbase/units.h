@@ -47,7 +47,8 @@ DRAWBASE_API char* DoubleToString(uint16_t separator, double value, int precisio
  * (`separator`, 0 for the locale separator) and an optional exponent. Hexadecimal, "inf" and
  * "nan" are not numbers. `*end` (when not null) is set behind the number, or to `text` when
  * none was read (the result is then 0). Overflow gives +-HUGE_VAL, underflow 0. Texts of any
- * length are read whole. */
+ * length are read whole: every text DoubleToString writes reads back. errno is left as the
+ * caller had it. */
 DRAWBASE_API double StringToDouble(uint16_t separator, const char* text, char** end);
 /* Puts '-' in front of `text` when `negative` is non-zero and the text holds a digit other than
  * '0'. The buffer must have room for one more byte. */

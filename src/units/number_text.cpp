@@ -4,6 +4,7 @@
 
 #include <drawbase/units.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -332,12 +333,20 @@ extern "C" DRAWBASE_API char* DoubleToString(uint16_t separator, double value, i
 }
 
 extern "C" DRAWBASE_API double StringToDouble(uint16_t separator, const char* text, char** end) {
+  // A range error is told by the result (+-HUGE_VAL or 0), not by errno: the caller's errno is
+  // left as it was, whatever the conversion or a trace line set on the way.
+  const int saved_errno = errno;
   if (end) *end = const_cast<char*>(text);
-  if (!text) return 0;
-  NumberScan scan = ScanNumber(ResolveSeparator(separator), SkipSpace(text));
-  if (scan.status == NumberStatus::kNone) return 0;
-  if (end) *end = const_cast<char*>(scan.end);
-  return scan.value;
+  double value = 0;
+  if (text) {
+    NumberScan scan = ScanNumber(ResolveSeparator(separator), SkipSpace(text));
+    if (scan.status != NumberStatus::kNone) {
+      if (end) *end = const_cast<char*>(scan.end);
+      value = scan.value;
+    }
+  }
+  errno = saved_errno;
+  return value;
 }
 
 extern "C" DRAWBASE_API void NegSign(char* text, int negative) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -96,6 +97,24 @@ TEST(StringToDouble, ReadsWholeNumbersOnly) {
   EXPECT_EQ(*end, 0);
   std::string digits = std::string(300, '1') + ",5";
   EXPECT_DOUBLE_EQ(StringToDouble(',', digits.c_str(), &end), std::stod(std::string(300, '1') + ".5"));
+}
+
+// The caller's errno survives the call, whether the number overflowed, underflowed, was read
+// with another separator or was not there at all.
+TEST(StringToDouble, LeavesErrnoAsTheCallerHadIt) {
+  const char* texts[] = {"1e999", "-1e999", "1e-999", "1,5e999", "abc", "2.5", ""};
+  for (int before : {0, EDOM}) {
+    for (const char* text : texts) {
+      for (uint16_t sep : {uint16_t('.'), uint16_t(',')}) {
+        errno = before;
+        StringToDouble(sep, text, nullptr);
+        EXPECT_EQ(errno, before) << text << " separator " << char(sep);
+      }
+    }
+  }
+  errno = 0;
+  EXPECT_EQ(StringToDouble('.', "1e999", nullptr), HUGE_VAL);  // the range shows in the result
+  EXPECT_EQ(errno, 0);
 }
 
 TEST(NegSign, OnlyForNonZeroDigits) {
