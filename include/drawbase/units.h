@@ -83,13 +83,20 @@ DRAWBASE_API int LinearTextToUnit(uint16_t system, const char* text, double* out
 DRAWBASE_API int AngularTextToUnit(uint16_t system, const char* text, double* out,
                                    double* degPerUnit, char** end, int direction);
 
+/* The most bytes TextAddTrailingZeros adds to a text when the caller gives no buffer size. */
+#define DB_TRAILING_ZEROS_GROWTH 32
 /* Pads a formatted number in place to `precision` decimals and applies zero suppression.
- * `bufferSize` is the size in bytes of the buffer holding `text`; 0 means the text may not
- * grow. An edit that would not fit leaves the text unchanged (result 0). Flags: 0x8 adds no
- * trailing zeros, 0x4 drops the leading zero of values below 1, 0x3 is the feet-inch zero
- * suppression code (0 drop zero feet and inches, 1 keep both, 2 keep zero feet, 3 keep zero
- * inches). Returns 1 when the text was checked or changed, 0 otherwise. `drawing` is accepted
- * for compatibility: the value is read in the text's own form. */
+ * Flags: 0x8 adds no trailing zeros, 0x4 drops the leading zero of values below 1, 0x3 is the
+ * feet-inch zero suppression code (0 drop zero feet and inches, 1 keep both, 2 keep zero feet,
+ * 3 keep zero inches). Fractional texts are left alone.
+ * `bufferSize` (the reserved argument):
+ *   - 0: the caller's buffer holds the padded text, that is at least strlen(text) +
+ *     DB_TRAILING_ZEROS_GROWTH bytes; a precision above 16 (more decimals than any formatter
+ *     writes) counts as 16, so the text never grows by more than that.
+ *   - otherwise the size in bytes of the buffer holding `text`: the edit stays inside it, and
+ *     an edit that would not fit leaves the text unchanged (result 0).
+ * Returns 1 when the text was checked or changed, 0 otherwise. `drawing` is accepted for
+ * compatibility: the value is read in the text's own form. */
 DRAWBASE_API int TextAddTrailingZeros(char* text, uint32_t bufferSize, uint16_t flags,
                                       int system, int precision, DrawingStruct* drawing);
 

@@ -15,6 +15,11 @@ namespace {
 
 constexpr uint16_t kNoTrailingZeros = 0x8;
 constexpr uint16_t kNoLeadingZero = 0x4;
+// Without a buffer size: the most decimals padded, and the most bytes the text may grow by
+// (the decimals, a separator of up to 7 bytes and at most 5 bytes of zero feet or inches).
+constexpr int kMaxDecimals = 16;
+constexpr std::size_t kMaxGrowth = DB_TRAILING_ZEROS_GROWTH;
+static_assert(kMaxGrowth >= kMaxDecimals + 7 + 5);
 
 // Moves a leading '-', '+' or '±' out of `s` into the returned text.
 std::string TakeSign(std::string& s) {
@@ -80,12 +85,24 @@ extern "C" DRAWBASE_API int TextAddTrailingZeros(char* text, uint32_t bufferSize
   if (!text) return 0;
   if (system == DB_LUNITS_FRACTIONAL) return 0;
   const std::size_t length = std::strlen(text);
-  // Room for the result: the caller's buffer size, or no growth when it is not known.
-  const std::size_t capacity = bufferSize > length ? bufferSize : length + 1;
   if (precision < 0) precision = 0;
-  if (static_cast<std::size_t>(precision) >= capacity) {
-    DB_TRACE("trailing zeros: precision %d does not fit a buffer of %zu bytes", precision, capacity);
-    return 0;
+  // Room for the result. A caller that gives no size (0) owns a buffer made for the padded
+  // text; the padding then counts at most the 16 decimals any formatter writes, so the text
+  // grows by at most kMaxGrowth bytes. A caller that gives the size is held to it.
+  std::size_t capacity;
+  if (bufferSize == 0) {
+    if (precision > kMaxDecimals) {
+      DB_TRACE("trailing zeros: precision %d counts as %d", precision, kMaxDecimals);
+      precision = kMaxDecimals;
+    }
+    capacity = length + kMaxGrowth + 1;
+  } else {
+    capacity = bufferSize > length ? bufferSize : length + 1;
+    if (static_cast<std::size_t>(precision) >= capacity) {
+      DB_TRACE("trailing zeros: precision %d does not fit a buffer of %zu bytes", precision,
+               capacity);
+      return 0;
+    }
   }
   std::string s(text, length);
   const Separator sep = ResolveSeparator(0);
