@@ -64,9 +64,9 @@ const char* MatchDMS(const Separator& sep, const char* text, double* degrees) {
 
 bool LetterIs(char c, int which) { return AsciiLower(c) == AsciiLower(BearingLetter(which)); }
 
-// First letter N or S, an angle (DMS, or a number with an optional degree mark), second letter
-// E or W (E when missing). A letter alone is angle 0. The result is in degrees, counted in the
-// drawing's direction from the base.
+// First letter N or S, an angle of 0 to 90 degrees (DMS, or a number with an optional degree
+// mark), second letter E or W (E when missing). A letter alone is angle 0. The result is in
+// degrees, counted in the drawing's direction from the base.
 const char* MatchBearing(const Separator& sep, const char* text, int direction, double* out) {
   const char* p = SkipSpace(text);
   bool north;
@@ -87,6 +87,12 @@ const char* MatchBearing(const Separator& sep, const char* text, int direction, 
     end = n;
     if (const char* dm = ScanDegreeMark(SkipSpace(n))) end = dm;
     have_angle = true;
+  }
+  // The angle of a bearing is measured from north or south toward east or west: 0 to 90
+  // degrees. "N 91 E" names no direction; reading it as another bearing would be wrong.
+  if (have_angle && !(a >= 0 && a <= 90)) {
+    DB_TRACE("bearing angle %g is outside 0 to 90 degrees", a);
+    return nullptr;
   }
   bool east = have_angle;
   const char* u = SkipSpace(end);

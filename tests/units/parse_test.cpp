@@ -129,6 +129,8 @@ TEST(AngularTextToUnit, Forms) {
       {"N 30°0'0\" E", DB_AUNITS_SURVEYOR, 1, 300, 1},
       {"N 30", DB_AUNITS_SURVEYOR, 0, 60, 1},  // E when the second letter is missing
       {"S 45.5 E", DB_UNITS_ANY, 0, 315.5, 1},
+      {"N 90 E", DB_AUNITS_SURVEYOR, 0, 0, 1},  // the widest bearing angle
+      {"S 90°0'0\" W", DB_AUNITS_SURVEYOR, 0, 180, 1},
       {"30°15'30\"", DB_UNITS_ANY, 0, 30.258333333333333, 1},
       {"30deg15min30sec", DB_AUNITS_DMS, 0, 30.258333333333333, 1},
       {"30° 30'", DB_AUNITS_DMS, 0, 30.5, 1},
@@ -153,14 +155,20 @@ TEST(AngularTextToUnit, Forms) {
 }
 
 TEST(AngularTextToUnit, Rejects) {
+  // A bearing angle runs from 0 to 90 degrees: beyond it the text names no bearing (it used
+  // to read "N 91 E" as 359).
   const char* bad[] = {"", "30abc", "abc", "30 d x", "N 30 E garbage", "Nonsense", "30°15'x",
-                       "1e400", "1/0", "30dd", "--30", "°"};
+                       "1e400", "1/0", "30dd", "--30", "°", "N 91 E", "S 90.5 W",
+                       "n 90°0'1\" e", "N 360 W", "N -30°0' E"};
   for (const char* text : bad) {
     Read r = Angular(text);
     EXPECT_EQ(r.ok, 0) << text;
     EXPECT_EQ(r.value, 0) << text;
   }
   EXPECT_EQ(Angular("N 30 E", DB_AUNITS_DMS).ok, 0);
+  EXPECT_EQ(Angular("N 91 E", DB_AUNITS_SURVEYOR).ok, 0);
+  double bearing = 0;
+  EXPECT_EQ(OnSurvAngle("N 91 E", bearing, 0), -1);
   EXPECT_EQ(Angular("30°15'", DB_AUNITS_DEGREES).ok, 0);
   EXPECT_EQ(Angular("30", 5).ok, 0);
   // Without a request for the unit, a suffix is not read and the text fails.
