@@ -28,6 +28,13 @@
 
 /* DoubleToString writes at most this many bytes, terminator included. */
 #define DB_NUMBER_TEXT_MAX 64
+/* The largest magnitude the decimal, scientific and decimal-angle forms read (2^127): the
+ * parsers refuse a text above it, and the formatters a value that would show above it. */
+#define DB_UNITS_TEXT_MAX 1.7014117331926443e38
+/* Whole fields (feet, whole inches or units of a fraction, degrees of a DMS text) are read
+ * exactly as integers below this bound (2^53); the formatters refuse values that would need
+ * a larger field. */
+#define DB_UNITS_WHOLE_MAX 9007199254740992.0
 
 DRAWBASE_BEGIN_C
 
@@ -57,13 +64,22 @@ DRAWBASE_API void NegSign(char* text, int negative);
 /* Formats a length in a linear system (DB_LUNITS_*) at `precision` (decimal places, or the
  * power of two of the smallest fraction for architectural and fractional texts, at most 15).
  * The text is cut to `len` - 1 bytes without splitting a character and always terminated.
+ * Every text written reads back with LinearTextToUnit in the same system to within the
+ * resolution shown, so a value whose text could not be read is refused:
+ *   - scientific and decimal: a magnitude that shows above DB_UNITS_TEXT_MAX (2^127);
+ *   - engineering and architectural: DB_UNITS_WHOLE_MAX feet or more;
+ *   - fractional: a whole part of DB_UNITS_WHOLE_MAX or more.
+ * Engineering inches are always written with the point in place (1'-0.0000004"), never in
+ * the exponent form.
  * Returns the length written; 0 with an empty text for an unknown system, a non-finite value,
- * a null buffer or `len` 0. */
+ * a value refused as above, a null buffer or `len` 0. */
 DRAWBASE_API int LinearUnitToText(double value, uint16_t system, char* buf, uint32_t len,
                                   int precision);
 /* Formats an angle given in the angular unit of `system` (DB_AUNITS_*; 7 is also a bearing).
  * `direction` 1 means angles run clockwise (bearings swap N and S). Same results as
- * LinearUnitToText. */
+ * LinearUnitToText; texts read back with AngularTextToUnit, so decimal degrees, grads and
+ * radians that show above DB_UNITS_TEXT_MAX and degrees-minutes-seconds of DB_UNITS_WHOLE_MAX
+ * degrees or more are refused (bearings take any finite value: they wrap into one turn). */
 DRAWBASE_API int AngularUnitToText(double value, uint16_t system, int direction, char* buf,
                                    uint32_t len, int precision);
 /* Reads a length. `system` DB_UNITS_ANY tries architectural, engineering, fractional and
@@ -71,7 +87,9 @@ DRAWBASE_API int AngularUnitToText(double value, uint16_t system, int direction,
  * results are in inches with `*mmPerUnit` = 25.4; other forms leave `*mmPerUnit` 0 (the number
  * carries no unit; a unit token of the unit table may follow it and is not consumed). Only
  * white space may follow the match (and the unit token). `*end` points behind the match and
- * the white space after it. Returns 1 or 0 (`*out` 0). Never beeps; failures are traced. */
+ * the white space after it. Decimal numbers above DB_UNITS_TEXT_MAX in magnitude and whole
+ * fields of DB_UNITS_WHOLE_MAX or more are out of range and do not match. Returns 1 or 0
+ * (`*out` 0). Never beeps; failures are traced. */
 DRAWBASE_API int LinearTextToUnit(uint16_t system, const char* text, double* out,
                                   double* mmPerUnit, char** end, int reserved);
 /* Reads an angle. `system` DB_UNITS_ANY tries surveyor bearing, degrees-minutes-seconds and
@@ -79,7 +97,9 @@ DRAWBASE_API int LinearTextToUnit(uint16_t system, const char* text, double* out
  * degrees with `*degPerUnit` 1. A decimal number may carry one suffix character read when
  * `degPerUnit` is not null: degree sign or d (1), ' (1/60), " (1/3600), g (0.9), r (180/pi);
  * without one `*degPerUnit` is 0 (the number is in the drawing's angular unit). Only white
- * space may follow the match. `direction` 0 (counter-clockwise) negates bearings. */
+ * space may follow the match. The angle of a bearing is 0 to 90 degrees ("N 91 E" is no
+ * bearing); decimal numbers above DB_UNITS_TEXT_MAX do not match. `direction` 0
+ * (counter-clockwise) negates bearings. */
 DRAWBASE_API int AngularTextToUnit(uint16_t system, const char* text, double* out,
                                    double* degPerUnit, char** end, int direction);
 

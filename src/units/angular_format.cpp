@@ -15,12 +15,12 @@ namespace {
 // Degrees-minutes-seconds of |v| degrees. The value is rounded once, to the resolution shown
 // (a degree, a minute, a second or a fraction of a second), and a field that rounds up to 60
 // carries into the next one.
-void WriteDMS(TextBuilder& t, const Separator& sep, double v, int precision) {
+bool WriteDMS(TextBuilder& t, const Separator& sep, double v, int precision) {
   double a = std::fabs(v);
   if (precision <= 0) {
-    AppendInteger(t, RoundHalfAway(a));
+    if (!AppendInteger(t, RoundHalfAway(a))) return false;
     t.Append(DegreeSign());
-    return;
+    return true;
   }
   double degrees = std::floor(a);
   double rem = (a - degrees) * 60;
@@ -30,11 +30,11 @@ void WriteDMS(TextBuilder& t, const Separator& sep, double v, int precision) {
       minutes = 0;
       degrees += 1;
     }
-    AppendInteger(t, degrees);
+    if (!AppendInteger(t, degrees)) return false;
     t.Append(DegreeSign());
     AppendInteger(t, minutes);
     t.Append('\'');
-    return;
+    return true;
   }
   double minutes = std::floor(rem);
   double seconds = (rem - minutes) * 60;
@@ -50,12 +50,13 @@ void WriteDMS(TextBuilder& t, const Separator& sep, double v, int precision) {
     minutes = 0;
     degrees += 1;
   }
-  AppendInteger(t, degrees);
+  if (!AppendInteger(t, degrees)) return false;
   t.Append(DegreeSign());
   AppendInteger(t, minutes);
   t.Append('\'');
   t.Append(s.view());
   t.Append('"');
+  return true;
 }
 
 // A bearing of v degrees counted in the drawing's direction from the base (east): "N 30°0'0" E".
@@ -79,7 +80,7 @@ void WriteBearing(TextBuilder& t, const Separator& sep, double v, int direction,
   if (clockwise) first = 1 - first;
   t.Append(BearingLetter(first));
   t.Append(' ');
-  WriteDMS(t, sep, angle, precision);
+  WriteDMS(t, sep, angle, precision);  // at most 90 degrees: always written
   t.Append(' ');
   t.Append(BearingLetter(second));
 }
@@ -95,16 +96,17 @@ bool FormatAngle(TextBuilder& t, double value, uint16_t system, int direction, i
   if (precision < 0) precision = 0;
   const Separator sep = ResolveSeparator(0);
   const bool negative = value < 0;
+  bool readable = true;
   switch (system) {
     case DB_AUNITS_DEGREES:
     case DB_AUNITS_GRADS:
     case DB_AUNITS_RADIANS:
-      AppendNumber(t, sep, std::fabs(value), precision, false, true);
+      readable = AppendNumber(t, sep, std::fabs(value), precision, false, true);
       if (system == DB_AUNITS_GRADS) t.Append('g');
       if (system == DB_AUNITS_RADIANS) t.Append('r');
       break;
     case DB_AUNITS_DMS:
-      WriteDMS(t, sep, value, precision);
+      readable = WriteDMS(t, sep, value, precision);
       break;
     case DB_AUNITS_SURVEYOR:
     case 7:
@@ -113,6 +115,12 @@ bool FormatAngle(TextBuilder& t, double value, uint16_t system, int direction, i
     default:
       DB_TRACE("angle to text: unknown angular system %u", static_cast<unsigned>(system));
       return false;
+  }
+  if (!readable) {
+    DB_TRACE("angle to text: %g in system %u is beyond what the text can hold", value,
+             static_cast<unsigned>(system));
+    t.Clear();
+    return false;
   }
   if (negative && HasNonZeroDigit(t.view())) t.Prepend("-");
   return true;

@@ -9,26 +9,35 @@
 
 namespace drawbase::units {
 
-void AppendInteger(TextBuilder& t, double whole) {
-  char digits[400];
-  auto r = std::to_chars(digits, digits + sizeof digits, RoundHalfAway(std::fabs(whole)),
-                         std::chars_format::fixed, 0);
-  t.Append(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
+bool AppendInteger(TextBuilder& t, double whole) {
+  const double r = RoundHalfAway(std::fabs(whole));
+  if (r >= DB_UNITS_WHOLE_MAX) return false;
+  char digits[24];
+  auto res = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(r));
+  t.Append(std::string_view(digits, static_cast<std::size_t>(res.ptr - digits)));
+  return true;
 }
 
-void AppendNumber(TextBuilder& t, const Separator& sep, double value, int precision,
-                  bool scientific, bool stripZeros) {
+bool AppendNumber(TextBuilder& t, const Separator& sep, double value, int precision,
+                  bool scientific, bool stripZeros, bool positional) {
   char digits[DB_NUMBER_TEXT_MAX];
   bool negative = false;
-  std::size_t n = FormatNumber(sep, value, precision, scientific, stripZeros, &negative, digits);
+  std::size_t n = FormatNumber(sep, value, precision, scientific, stripZeros, &negative, digits,
+                               positional);
+  // Only a value close to the limit can show above it once rounded: read the text back then.
+  if (std::fabs(value) >= 1e38) {
+    NumberScan scan = ScanNumber(sep, digits);
+    if (scan.status != NumberStatus::kOk || std::fabs(scan.value) > DB_UNITS_TEXT_MAX) return false;
+  }
   t.Append(std::string_view(digits, n));
+  return true;
 }
 
 namespace {
 
 // Feet and decimal inches; the value is in inches. A rounding that reaches 12 inches carries
-// into the feet.
-void WriteEngineering(TextBuilder& t, const Separator& sep, double v, int precision) {
+// into the feet. Inches keep the point in place: the engineering form has no exponent.
+bool WriteEngineering(TextBuilder& t, const Separator& sep, double v, int precision) {
   double feet = std::floor(v / 12);
   double inches = v;
   if (feet != 0) {
@@ -36,7 +45,7 @@ void WriteEngineering(TextBuilder& t, const Separator& sep, double v, int precis
     if (inches < 0) inches = 0;
   }
   TextBuilder in;
-  AppendNumber(in, sep, inches, precision, false, true);
+  AppendNumber(in, sep, inches, precision, false, true, true);
   NumberScan scan = ScanNumber(sep, in.c_str());
   if (scan.status == NumberStatus::kOk && scan.value >= 12) {
     in.Clear();
@@ -44,11 +53,12 @@ void WriteEngineering(TextBuilder& t, const Separator& sep, double v, int precis
     feet += 1;
   }
   if (feet != 0) {
-    AppendInteger(t, feet);
+    if (!AppendInteger(t, feet)) return false;
     t.Append("'-");
   }
   t.Append(in.view());
   t.Append('"');
+  return true;
 }
 
 // Whole number and fraction of a value at 1/2^precision: "5 1/2", "3/4", "3", "0".
@@ -89,20 +99,21 @@ void AppendFraction(TextBuilder& t, const Mixed& m) {
   t.Append(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
-void AppendMixed(TextBuilder& t, const Mixed& m) {
+bool AppendMixed(TextBuilder& t, const Mixed& m) {
   if (m.whole != 0) {
-    AppendInteger(t, m.whole);
+    if (!AppendInteger(t, m.whole)) return false;
     if (m.numerator != 0) t.Append(' ');
   }
   if (m.numerator != 0)
     AppendFraction(t, m);
   else if (m.whole == 0)
     t.Append('0');
+  return true;
 }
 
 // Feet and fractional inches; the value is in inches. Whole inches of 12 or more after the
 // rounding carry into the feet, so no text shows 12 inches or a fraction equal to 1.
-void WriteArchitectural(TextBuilder& t, double v, int precision) {
+bool WriteArchitectural(TextBuilder& t, double v, int precision) {
   Mixed m = ToMixed(v, precision);
   double feet = std::floor(m.whole / 12);
   m.whole -= 12 * feet;
@@ -112,12 +123,13 @@ void WriteArchitectural(TextBuilder& t, double v, int precision) {
     feet += 1;
   }
   if (feet != 0) {
-    AppendInteger(t, feet);
+    if (!AppendInteger(t, feet)) return false;
     t.Append("'-");
     if (m.whole == 0 && m.numerator != 0) t.Append("0 ");
   }
   AppendMixed(t, m);
   t.Append('"');
+  return true;
 }
 
 }  // namespace
@@ -132,26 +144,33 @@ bool FormatLength(TextBuilder& t, double value, uint16_t system, int precision) 
   const bool negative = value < 0;
   const double v = std::fabs(value);
   const Separator sep = ResolveSeparator(0);
+  bool readable = true;
   switch (system) {
     case DB_LUNITS_SCIENTIFIC:
-      AppendNumber(t, sep, v, precision, true, false);
+      readable = AppendNumber(t, sep, v, precision, true, false);
       break;
     case DB_LUNITS_DECIMAL:
     case DB_LUNITS_DECIMAL2:
-      AppendNumber(t, sep, v, precision, false, true);
+      readable = AppendNumber(t, sep, v, precision, false, true);
       break;
     case DB_LUNITS_ENGINEERING:
-      WriteEngineering(t, sep, v, precision);
+      readable = WriteEngineering(t, sep, v, precision);
       break;
     case DB_LUNITS_ARCHITECTURAL:
-      WriteArchitectural(t, v, precision);
+      readable = WriteArchitectural(t, v, precision);
       break;
     case DB_LUNITS_FRACTIONAL:
-      AppendMixed(t, ToMixed(v, precision));
+      readable = AppendMixed(t, ToMixed(v, precision));
       break;
     default:
       DB_TRACE("length to text: unknown linear system %u", static_cast<unsigned>(system));
       return false;
+  }
+  if (!readable) {
+    DB_TRACE("length to text: %g in system %u is beyond what the text can hold", value,
+             static_cast<unsigned>(system));
+    t.Clear();
+    return false;
   }
   if (negative && HasNonZeroDigit(t.view())) t.Prepend("-");
   return true;

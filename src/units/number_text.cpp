@@ -67,7 +67,7 @@ bool HasNonZeroDigit(std::string_view text) {
   return false;
 }
 
-double RoundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
+double RoundHalfAway(double v) { return std::round(v); }  // halves away from zero, exactly
 
 namespace {
 
@@ -91,7 +91,7 @@ bool IsTie(double a, int places) {
 }  // namespace
 
 std::size_t FormatNumber(const Separator& sep, double value, int precision, bool scientific,
-                         bool stripZeros, bool* negative, char* out) {
+                         bool stripZeros, bool* negative, char* out, bool positional) {
   *negative = false;
   out[0] = 0;
   if (!std::isfinite(value)) {
@@ -175,7 +175,7 @@ std::size_t FormatNumber(const Separator& sep, double value, int precision, bool
     return n;
   }
 
-  const bool exponent_form = scientific || decpt < -4 || decpt > 9;
+  const bool exponent_form = scientific || (!positional && (decpt < -4 || decpt > 9));
   int exponent = 0;
   if (exponent_form) {
     exponent = all_zero ? 0 : decpt - 1;
@@ -297,7 +297,7 @@ NumberScan ScanInteger(const char* p) {
   NumberScan scan;
   scan.end = p;
   if (!IsDigit(*p)) return scan;
-  constexpr uint64_t kLimit = uint64_t{1} << 53;
+  constexpr uint64_t kLimit = static_cast<uint64_t>(DB_UNITS_WHOLE_MAX);
   uint64_t v = 0;
   bool over = false;
   while (IsDigit(*p)) {

@@ -68,9 +68,11 @@ bool HasNonZeroDigit(std::string_view text);
 
 // Formats |value| the way DoubleToString does, without sign, into `out` (at least
 // DB_NUMBER_TEXT_MAX bytes); returns the length and sets `*negative` to the sign of a value
-// that does not print as zero. Non-finite values give an empty text.
+// that does not print as zero. Non-finite values give an empty text. With `positional` a
+// value of at most 1e12 keeps the point in place ("0.0000004") instead of switching to the
+// exponent form for small or long numbers.
 std::size_t FormatNumber(const Separator& sep, double value, int precision, bool scientific,
-                         bool stripZeros, bool* negative, char* out);
+                         bool stripZeros, bool* negative, char* out, bool positional = false);
 
 // Rounds half away from zero.
 double RoundHalfAway(double v);

@@ -3,6 +3,8 @@
 // match (out-of-range values are traced and do not match).
 #pragma once
 
+#include <drawbase/units.h>
+
 #include "units/number_text.h"
 
 namespace drawbase::units {
@@ -19,6 +21,6 @@ const char* ScanDecimal(const Separator& sep, const char* p, double* value);
 // True when only white space follows `p`.
 inline bool OnlySpaceLeft(const char* p) { return *SkipSpace(p) == 0; }
 
-constexpr double kDecimalLimit = 1.7014117331926443e38;  // 2^127
+constexpr double kDecimalLimit = DB_UNITS_TEXT_MAX;  // 2^127
 
 }  // namespace drawbase::units

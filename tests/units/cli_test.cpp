@@ -42,6 +42,22 @@ TEST(UnitsCommand, FailuresAndUsage) {
   EXPECT_EQ(Cli("").status, 2);
   EXPECT_EQ(Cli("1 --format roman").status, 2);
   EXPECT_EQ(Cli("1 --precision -3").status, 2);
+  // A result whose text could not be read back is a failure with one line, not an empty or
+  // unreadable text.
+  struct Failure {
+    const char* args;
+    const char* message;
+  } out_of_range[] = {
+      {"1e20 --format architectural", "drawbase: the length is out of range for the architectural form\n"},
+      {"1e20 --format engineering", "drawbase: the length is out of range for the engineering form\n"},
+      {"\"1e38 km\"", "drawbase: the length is out of range in mm\n"},
+      {"1e38 --angle --format dms", "drawbase: the angle is out of range for the dms form\n"},
+  };
+  for (const Failure& f : out_of_range) {
+    CliRun r = Cli(f.args);
+    EXPECT_EQ(r.status, 1) << f.args;
+    EXPECT_EQ(r.out, f.message) << f.args;
+  }
   CliRun help = Cli("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--angle"), std::string::npos);

@@ -129,9 +129,12 @@ TEST_F(DrawingUnits, IndeterminateRoundTrips) {
   double v = 0;
   EXPECT_EQ(DrawingStdTextToNumeric(drawing_, "Indeterminate", &v, 0), 0);
   EXPECT_EQ(v, HUGE_VAL);
-  // A large finite value is a number, not "Indeterminate".
-  EXPECT_EQ(DrawingStdNumericToText(drawing_, DBL_MAX, buf, sizeof buf, 0), 1);
-  EXPECT_NE(std::string(buf), "Indeterminate");
+  // A large finite value is a number, not "Indeterminate"; one too large for any text to be
+  // read back is refused.
+  EXPECT_EQ(DrawingStdNumericToText(drawing_, 1e30, buf, sizeof buf, 0), 1);
+  EXPECT_STREQ(buf, "1E+30 mm");
+  EXPECT_EQ(DrawingStdNumericToText(drawing_, DBL_MAX, buf, sizeof buf, 0), 0);
+  EXPECT_STREQ(buf, "");
   EXPECT_EQ(DrawingStdNumericToText(drawing_, HUGE_VAL, buf, 6, 0), 1);
   EXPECT_STREQ(buf, "Indet");
   EXPECT_EQ(DrawingStdAngleToTextAdv(drawing_, kActive, HUGE_VAL, buf, sizeof buf, 0, 1), 1);

@@ -179,12 +179,11 @@ TEST(LinearUnitToText, BadInput) {
   // Cut to the buffer, always terminated.
   EXPECT_EQ(LinearUnitToText(65.5, 4, buf, 6, 4), 5);
   EXPECT_STREQ(buf, "5'-5 ");
-  // Huge values are written in full and cut, never overrun.
-  char big[400];
-  int n = LinearUnitToText(1e300, 4, big, sizeof big, 15);
-  EXPECT_GT(n, 290);
-  EXPECT_EQ(big[n - 1], '"');
-  EXPECT_EQ(LinearUnitToText(std::numeric_limits<double>::max(), 5, buf, sizeof buf, 4), 15);
+  // Huge values whose text no parser could read back are refused with an empty text.
+  strcpy(buf, "junk");
+  EXPECT_EQ(LinearUnitToText(1e300, 4, buf, sizeof buf, 15), 0);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(LinearUnitToText(std::numeric_limits<double>::max(), 5, buf, sizeof buf, 4), 0);
   // Any precision is taken: below 0 as 0, above the most digits a double holds as that.
   char wide[128];
   for (uint16_t system : {1, 2, 3, 4, 5, 6}) {

@@ -1,11 +1,18 @@
-// Formatting a random value and reading the text back returns the value within the
-// resolution the text shows, in every form.
+// Formatting a value and reading the text back returns the value within the resolution the
+// text shows, in every form and at every precision. A formatter may refuse a value only where
+// its text could not be read back (the documented limits), never anywhere else.
 #include <drawbase/units.h>
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -17,35 +24,104 @@ double Random(std::mt19937_64& rng, double scale) {
   return mag(rng) * scale * std::pow(10.0, exp(rng));
 }
 
+int Clamp(int p, int hi) { return p < 0 ? 0 : p > hi ? hi : p; }
+
+// Decimal texts show p decimals; in the scientific form (asked for, or forced above 1e12)
+// p decimals of the mantissa: 10^(e - p) with e the exponent the text shows ("1.23E+45").
+double DecimalResolution(const char* text, int p, bool scientific) {
+  const char* e = scientific ? std::strchr(text, 'E') : nullptr;
+  return std::pow(10.0, (e ? std::atoi(e + 1) : 0) - Clamp(p, 16));
+}
+
+// Seconds of a degrees-minutes-seconds text at precision p, in degrees.
+double DmsResolution(int p) {
+  if (p <= 0) return 1;
+  if (p == 1) return 1.0 / 60;
+  return std::pow(10.0, -Clamp(p - 4, 16)) / 3600;
+}
+
+bool Within(double diff, double resolution, double v) {
+  // Half the resolution shown, and the few units in the last place that the arithmetic on a
+  // double of this size loses (feet times 12 plus inches, degrees plus minutes / 60).
+  return diff <= resolution / 2 * (1 + 1e-9) + 1e-14 * std::fabs(v) + 1e-300;
+}
+
+std::string Show(double v) {
+  std::ostringstream s;
+  s.precision(17);
+  s << v;
+  return s.str();
+}
+
+std::string Describe(double v, uint16_t system, int p, const char* text, const char* what) {
+  std::ostringstream s;
+  s.precision(17);
+  s << what << ": " << v << " system " << system << " precision " << p << " text \"" << text
+    << "\"";
+  return s.str();
+}
+
+// "" when the length formats and reads back, or is refused where the text could not be read.
+std::string CheckLength(double v, uint16_t system, int p) {
+  char buf[256];
+  int n = LinearUnitToText(v, system, buf, sizeof buf, p);
+  const double a = std::fabs(v);
+  if (n == 0) {
+    const bool may_refuse = system == 3 || system == 4   ? a >= 12 * (DB_UNITS_WHOLE_MAX - 1)
+                            : system == 5                ? a >= DB_UNITS_WHOLE_MAX - 1
+                                                         : a >= 1e38;
+    return may_refuse ? "" : Describe(v, system, p, buf, "refused");
+  }
+  if (std::strchr(buf, 'E') && system == 3) return Describe(v, system, p, buf, "exponent in inches");
+  double back = 0, mm = 0;
+  char* end = nullptr;
+  const uint16_t parse_system = system == 6 ? 2 : system;
+  if (LinearTextToUnit(parse_system, buf, &back, &mm, &end, 0) != 1 || *end != 0)
+    return Describe(v, system, p, buf, "not read back");
+  double resolution = system == 4 || system == 5 ? std::ldexp(1.0, -Clamp(p, 15))
+                      : system == 3              ? std::pow(10.0, -Clamp(p, 16))
+                                                 : DecimalResolution(buf, p, system == 1 || a > 1e12);
+  if (!Within(std::fabs(back - v), resolution, v))
+    return Describe(v, system, p, buf, ("read back as " + Show(back)).c_str());
+  return "";
+}
+
+// The same for angles; bearings are compared on the circle.
+std::string CheckAngle(double v, uint16_t system, int direction, int p) {
+  char buf[256];
+  int n = AngularUnitToText(v, system, direction, buf, sizeof buf, p);
+  const double a = std::fabs(v);
+  const bool bearing = system == 4 || system == 7;
+  if (n == 0) {
+    const bool may_refuse = bearing ? false : system == 1 ? a >= DB_UNITS_WHOLE_MAX - 1 : a >= 1e38;
+    return may_refuse ? "" : Describe(v, system, p, buf, "refused");
+  }
+  double back = 0, unit = 0;
+  char* end = nullptr;
+  if (AngularTextToUnit(bearing ? 4 : system, buf, &back, &unit, &end, direction) != 1 || *end != 0)
+    return Describe(v, system, p, buf, "not read back");
+  double diff = std::fabs(back - v);
+  double resolution = system == 1 || bearing ? DmsResolution(p) : DecimalResolution(buf, p, a > 1e12);
+  if (bearing) {
+    diff = std::fmod(std::fabs(back - std::fmod(v, 360.0)), 360.0);
+    diff = std::min(diff, 360 - diff);
+  }
+  // A bearing's angle is 90 degrees less its direction: the arithmetic is at that size.
+  if (!Within(diff, resolution, bearing ? 360 : v))
+    return Describe(v, system, p, buf, ("read back as " + Show(back)).c_str());
+  return "";
+}
+
 TEST(Property, LengthsReadBackWithinResolution) {
   std::mt19937_64 rng(20261212);
   std::uniform_int_distribution<int> prec(0, 10);
   const uint16_t systems[] = {1, 2, 3, 4, 5, 6};
-  for (uint16_t system : systems) {
+  for (uint16_t system : systems)
     for (int i = 0; i < kRounds; ++i) {
       double v = Random(rng, 1e6);
-      int p = prec(rng);
-      char buf[128];
-      ASSERT_GT(LinearUnitToText(v, system, buf, sizeof buf, p), 0);
-      double back = 0, mm = 0;
-      char* end = nullptr;
-      uint16_t parse_system = system == 6 ? 2 : system;
-      ASSERT_EQ(LinearTextToUnit(parse_system, buf, &back, &mm, &end, 0), 1)
-          << buf << " system " << system;
-      EXPECT_EQ(*end, 0) << buf;
-      double resolution;
-      if (system == 4 || system == 5) {
-        resolution = std::ldexp(1.0, -p);
-      } else if (system == 1) {
-        double e = v == 0 ? 0 : std::floor(std::log10(std::fabs(v)));
-        resolution = std::pow(10.0, e - p) * 1.0000001;
-      } else {
-        resolution = std::pow(10.0, -p);
-      }
-      EXPECT_LE(std::fabs(back - v), resolution / 2 * (1 + 1e-9) + 1e-9 * std::fabs(v))
-          << v << " -> " << buf << " -> " << back << " system " << system << " precision " << p;
+      std::string fault = CheckLength(v, system, prec(rng));
+      ASSERT_EQ(fault, "");
     }
-  }
 }
 
 TEST(Property, AnglesReadBackWithinResolution) {
@@ -54,30 +130,93 @@ TEST(Property, AnglesReadBackWithinResolution) {
   std::uniform_real_distribution<double> angle(-720, 720);
   std::uniform_int_distribution<int> dir(0, 1);
   const uint16_t systems[] = {0, 1, 2, 3, 4};
-  for (uint16_t system : systems) {
+  for (uint16_t system : systems)
     for (int i = 0; i < kRounds; ++i) {
       double v = angle(rng);
       int p = prec(rng);
-      int direction = dir(rng);
-      char buf[128];
-      ASSERT_GT(AngularUnitToText(v, system, direction, buf, sizeof buf, p), 0);
-      double back = 0, unit = 0;
-      char* end = nullptr;
-      ASSERT_EQ(AngularTextToUnit(system, buf, &back, &unit, &end, direction), 1)
-          << buf << " system " << system;
-      double resolution = std::pow(10.0, -p);
-      double diff = std::fabs(back - v);
-      if (system == 1 || system == 4) {
-        resolution = p == 0 ? 1 : p == 1 ? 1.0 / 60 : std::pow(10.0, -(p >= 4 ? p - 4 : 0)) / 3600;
-      }
-      if (system == 4) {
-        diff = std::fmod(std::fabs(back - v), 360.0);
-        diff = std::min(diff, 360 - diff);
-      }
-      EXPECT_LE(diff, resolution / 2 * (1 + 1e-9) + 1e-9)
-          << v << " -> " << buf << " -> " << back << " system " << system << " precision " << p;
+      std::string fault = CheckAngle(v, system, dir(rng), p);
+      ASSERT_EQ(fault, "");
     }
+}
+
+// Values over the whole range of finite doubles: random bit patterns (every exponent equally
+// likely), random mantissas at decimal exponents around the limits of the forms, and the
+// limits themselves; each in every form at every precision, clamped ones included.
+std::vector<double> WholeRangeValues() {
+  std::mt19937_64 rng(7031);
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                DBL_TRUE_MIN,
+                                DBL_MIN,
+                                DBL_MAX,
+                                -DBL_MAX,
+                                4e-7,
+                                12.0000004,
+                                -11.9999999999,
+                                DB_UNITS_WHOLE_MAX,
+                                DB_UNITS_WHOLE_MAX - 1,
+                                DB_UNITS_WHOLE_MAX - 0.5,
+                                12 * DB_UNITS_WHOLE_MAX,
+                                12 * (DB_UNITS_WHOLE_MAX - 1),
+                                DB_UNITS_TEXT_MAX,
+                                std::nextafter(DB_UNITS_TEXT_MAX, 0.0),
+                                std::nextafter(DB_UNITS_TEXT_MAX, HUGE_VAL),
+                                1e12,
+                                1e20,
+                                1e100};
+  std::uniform_int_distribution<int> exp10(-30, 45);
+  std::uniform_real_distribution<double> mantissa(1, 10);
+  for (int i = 0; i < 400; ++i) {
+    double v;
+    do {
+      uint64_t bits = rng();
+      std::memcpy(&v, &bits, sizeof v);
+    } while (!std::isfinite(v));
+    values.push_back(v);
+    double m = mantissa(rng) * std::pow(10.0, exp10(rng));
+    values.push_back(rng() % 2 ? m : -m);
   }
+  return values;
+}
+
+TEST(Property, EveryFiniteValueReadsBackOrIsRefusedAtTheLimits) {
+  const std::vector<double> values = WholeRangeValues();
+  const uint16_t linear[] = {1, 2, 3, 4, 5, 6};
+  const uint16_t angular[] = {0, 1, 2, 3, 4, 7};
+  int faults = 0;
+  for (double v : values)
+    for (int p = -1; p <= 20; ++p) {
+      for (uint16_t system : linear) {
+        std::string fault = CheckLength(v, system, p);
+        if (!fault.empty() && ++faults <= 10) ADD_FAILURE() << fault;
+      }
+      for (uint16_t system : angular) {
+        std::string fault = CheckAngle(v, system, p & 1, p);
+        if (!fault.empty() && ++faults <= 10) ADD_FAILURE() << fault;
+      }
+    }
+  EXPECT_EQ(faults, 0);
+}
+
+// Beyond the limits nothing is written, and the text of the largest readable value is read.
+TEST(Property, RefusedValuesGiveNoText) {
+  char buf[64] = "x";
+  EXPECT_EQ(LinearUnitToText(1e39, DB_LUNITS_DECIMAL, buf, sizeof buf, 2), 0);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(LinearUnitToText(-1e20, DB_LUNITS_ARCHITECTURAL, buf, sizeof buf, 4), 0);
+  EXPECT_EQ(LinearUnitToText(1e20, DB_LUNITS_ENGINEERING, buf, sizeof buf, 2), 0);
+  EXPECT_EQ(LinearUnitToText(DB_UNITS_WHOLE_MAX, DB_LUNITS_FRACTIONAL, buf, sizeof buf, 4), 0);
+  EXPECT_EQ(AngularUnitToText(1e20, DB_AUNITS_DMS, 0, buf, sizeof buf, 2), 0);
+  EXPECT_EQ(AngularUnitToText(1e100, DB_AUNITS_GRADS, 0, buf, sizeof buf, 2), 0);
+  // Rounded to one digit, 2^127 shows as 2E+38, above what the parser reads.
+  EXPECT_EQ(LinearUnitToText(std::nextafter(DB_UNITS_TEXT_MAX, 0.0), DB_LUNITS_SCIENTIFIC, buf,
+                             sizeof buf, 0),
+            0);
+  EXPECT_GT(LinearUnitToText(DB_UNITS_WHOLE_MAX - 1, DB_LUNITS_FRACTIONAL, buf, sizeof buf, 4), 0);
+  EXPECT_STREQ(buf, "9007199254740991");
+  // Engineering inches keep the point in place.
+  EXPECT_GT(LinearUnitToText(12.0000004, DB_LUNITS_ENGINEERING, buf, sizeof buf, 8), 0);
+  EXPECT_STREQ(buf, "1'-0.0000004\"");
 }
 
 }  // namespace

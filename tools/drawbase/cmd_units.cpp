@@ -35,7 +35,10 @@ const char kHelp[] =
     "Examples:\n"
     "  drawbase units \"12'-6 1/2\\\"\" --to mm         prints 3822.7 mm\n"
     "  drawbase units 3822.7 --format architectural  prints 12'-6 1/2\"\n"
-    "  drawbase units 30.5 --angle --format dms      prints 30°30'0\"\n";
+    "  drawbase units 30.5 --angle --format dms      prints 30°30'0\"\n"
+    "\n"
+    "Exit codes: 0 written, 1 the text is not read, a unit is unknown or the result is out of\n"
+    "range for the form (its text could not be read back), 2 bad usage.\n";
 
 struct Options {
   std::string text;
@@ -106,7 +109,8 @@ int RunLength(const Options& o) {
   const double mm = value * mm_per_unit;
   char buf[512];
   if (system == DB_LUNITS_ENGINEERING || system == DB_LUNITS_ARCHITECTURAL) {
-    LinearUnitToText(mm / 25.4, system, buf, sizeof buf, o.precision);
+    if (!LinearUnitToText(mm / 25.4, system, buf, sizeof buf, o.precision))
+      return cli::Failure("the length is out of range for the " + f + " form");
     std::printf("%s\n", buf);
     return cli::kOk;
   }
@@ -114,7 +118,7 @@ int RunLength(const Options& o) {
   if (!AppGetLUnitValue(nullptr, o.to.c_str(), nullptr, &target, nullptr))
     return cli::Failure("unknown unit '" + o.to + "'");
   if (!LinearUnitToText(mm / target, system, buf, sizeof buf, o.precision))
-    return cli::Failure("the length cannot be written");
+    return cli::Failure("the length is out of range in " + o.to);
   std::printf("%s %s\n", buf, o.to.c_str());
   return cli::kOk;
 }
@@ -142,7 +146,8 @@ int RunAngle(const Options& o) {
   const double degrees = value * (deg_per_unit != 0 ? deg_per_unit : unit_in);
   char buf[512];
   if (!AngularUnitToText(degrees / unit_out, system, 0, buf, sizeof buf, o.precision))
-    return cli::Failure("the angle cannot be written");
+    return cli::Failure("the angle is out of range for the " + (f.empty() ? std::string("deg") : f) +
+                        " form");
   std::printf("%s\n", buf);
   return cli::kOk;
 }
