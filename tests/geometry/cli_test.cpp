@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
-
+#include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,4 +69,37 @@ TEST(MatrixCommand, SingularAndBadUsage) {
   r = Cli("--help");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Usage: drawbase matrix"), std::string::npos);
+}
+
+// A result that overflows is a failure: exit 1, one line on standard error, and no "inf" or
+// "nan" printed as if it were a matrix.
+TEST(MatrixCommand, NonFiniteResultFails) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"scale", "1e200", "scale", "1e200"},
+       "drawbase: the matrix is out of range: an element is not finite\n"},
+      {{"move", "1e308", "0", "0", "move", "1e308", "0", "0"},
+       "drawbase: the matrix is out of range: an element is not finite\n"},
+      {{"scale", "1e200", "1e200", "1"},
+       "drawbase: the matrix is out of range: its determinant or scale is not finite\n"},
+      {{"scale", "1e300", "1", "1", "--point", "1e10", "0", "0"},
+       "drawbase: the image of the point is out of range: not finite\n"},
+      // Its inverse would overflow: refused (as singular) rather than printed.
+      {{"scale", "1e-150", "1", "1", "move", "1e200", "0", "0", "--invert"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    CliResult r = RunCli([&] {
+      std::vector<std::string> a{"matrix"};
+      a.insert(a.end(), c.args.begin(), c.args.end());
+      return a;
+    }());
+    EXPECT_EQ(r.exit_code, 1) << c.args[0] << ": " << r.out << r.err;
+    if (c.message) {
+      EXPECT_EQ(r.err, c.message);
+    }
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(std::regex_search(r.out, std::regex(R"(\b(inf|nan)\b)", std::regex::icase))) << r.out;
+  }
 }

@@ -30,6 +30,14 @@ bool ParseNumber(const std::string& text, double* value) {
   return *end == '\0' && errno != ERANGE && std::isfinite(*value);
 }
 
+// True when every element is finite (a null matrix is the identity).
+bool Finite(const MatrixStruct* m) {
+  if (m)
+    for (double e : m->m)
+      if (!std::isfinite(e)) return false;
+  return true;
+}
+
 void Print(const char* title, const MatrixStruct* m) {
   std::printf("%s\n", title);
   for (int r = 0; r < 4; ++r) {
@@ -93,26 +101,41 @@ int Run(const std::vector<std::string>& args) {
     if (!term.m || !MatrixMultiplyLeft(term.m, &result.m)) return cli::Failure("out of memory");
   }
 
-  Print("matrix", result.m);
-  std::printf("determinant %.10g, xy scale %.10g, orthonormal %s, identity %s\n", MatrixDeterminant(result.m),
-              MatrixGetScale(result.m), MatrixIsOrtho(result.m) ? "yes" : "no",
-              MatrixIsIdentity(result.m) ? "yes" : "no");
+  // Everything is computed before anything is printed: a result that overflowed (an element,
+  // the determinant, the image of the point, the inverse) fails the command instead of
+  // printing "inf" or "nan".
+  if (!Finite(result.m)) return cli::Failure("the matrix is out of range: an element is not finite");
+  const double determinant = MatrixDeterminant(result.m);
+  const double scale = MatrixGetScale(result.m);
+  if (!std::isfinite(determinant) || !std::isfinite(scale))
+    return cli::Failure("the matrix is out of range: its determinant or scale is not finite");
+  VertexStruct image = point;
   if (has_point) {
-    VertexStruct image = point;
     VertexTransform(&image, result.m);
-    double x = image.x, y = image.y, z = image.z;
-    std::printf("point (%.10g, %.10g, %.10g) -> (%.10g, %.10g, %.10g)\n", point.x, point.y, point.z, x, y, z);
+    if (!std::isfinite(image.x) || !std::isfinite(image.y) || !std::isfinite(image.z))
+      return cli::Failure("the image of the point is out of range: not finite");
   }
+  MatrixHandle inverse;
+  bool singular = false;
   if (invert) {
     DBAPIResult(1);
-    MatrixHandle inverse;
     inverse.m = MatrixInvert(result.m);
     if (!inverse.m && result.m) {
-      return cli::Failure(DBAPIResult(1) == DB_RESULT_SINGULAR_MATRIX ? "the matrix is singular: no inverse"
-                                                                        : "out of memory");
+      if (DBAPIResult(1) != DB_RESULT_SINGULAR_MATRIX) return cli::Failure("out of memory");
+      singular = true;
+    } else if (!Finite(inverse.m)) {
+      return cli::Failure("the inverse is out of range: an element is not finite");
     }
-    Print("inverse", inverse.m);
   }
+
+  Print("matrix", result.m);
+  std::printf("determinant %.10g, xy scale %.10g, orthonormal %s, identity %s\n", determinant, scale,
+              MatrixIsOrtho(result.m) ? "yes" : "no", MatrixIsIdentity(result.m) ? "yes" : "no");
+  if (has_point)
+    std::printf("point (%.10g, %.10g, %.10g) -> (%.10g, %.10g, %.10g)\n", point.x, point.y, point.z, image.x,
+                image.y, image.z);
+  if (singular) return cli::Failure("the matrix is singular: no inverse");
+  if (invert) Print("inverse", inverse.m);
   return cli::kOk;
 }
 
@@ -134,6 +157,7 @@ DRAWBASE_COMMAND("matrix", "compose, inspect and invert a transformation matrix"
                  "Options:\n"
                  "  --point X Y Z       also print the image of the point\n"
                  "  --invert            also print the inverse\n\n"
-                 "Exit codes: 0 printed, 1 the matrix is singular (--invert) or out of memory,\n"
-                 "2 bad usage.\n",
+                 "Exit codes: 0 printed, 1 the matrix is singular (--invert), a result is not\n"
+                 "finite (an element, the determinant, the point's image or the inverse\n"
+                 "overflowed; nothing is printed then) or out of memory, 2 bad usage.\n",
                  &Run);
