@@ -72,7 +72,8 @@ DRAWBASE_API int32_t DBAPILoadString_w(uint32_t id, WCHAR* buffer, int32_t size)
  * bytes the heap still holds free afterwards.
  * HeapsDumpBlocks writes a report on the heap to "zr_heaps.txt" in the profile folder,
  * replacing an earlier report at once (never half-written); nothing is written when the
- * folder cannot be created or written. */
+ * folder cannot be created or written, or when "zr_heaps.txt" there is not a regular file (a
+ * directory, pipe, device or link to nothing is left alone). */
 DRAWBASE_API size_t HeapsCompactAll(void);
 DRAWBASE_API void HeapsDumpBlocks(int detailed);
 

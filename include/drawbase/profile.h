@@ -11,6 +11,20 @@
 // place and reads answer their defaults; the first write renames it aside with the suffix
 // ".damaged" (".damaged.1", ... when taken) before writing a fresh file, so it is never
 // overwritten.
+//
+// Only a regular file is a profile. A path that leads to a directory, a named pipe, a socket
+// or a device (directly or through a symbolic link), or a symbolic link to nothing, is never
+// opened for writing, renamed or replaced: the profile answers its defaults, its state is
+// DB_PROFILE_STATE_NOT_A_FILE and every write is refused with 0. The same holds for the lock
+// file beside it. A symbolic link to a regular file is followed: writes replace the file it
+// leads to and the link stays.
+//
+// Values come back exactly as written: leading, trailing and only spaces, tabs, CR and CR LF,
+// any Unicode text. A write keeps what the library does not own in the file: comments,
+// processing instructions, the XML declaration and document type, elements it does not know
+// and the white space in and between them (the text before and after the root element byte for
+// byte; inside it, markup is written in one form: attributes in double quotes, one space
+// between them, empty elements as <name/>, characters escaped where XML needs it).
 #ifndef DRAWBASE_PROFILE_H
 #define DRAWBASE_PROFILE_H
 
@@ -26,6 +40,8 @@ typedef DbProfile* HPROFILE;
 #define DB_PROFILE_STATE_LOADED 0  /* read from its file */
 #define DB_PROFILE_STATE_NEW 1     /* no file yet: empty, created by the first write */
 #define DB_PROFILE_STATE_DAMAGED 2 /* the file cannot be read: empty until the first write */
+#define DB_PROFILE_STATE_NOT_A_FILE 3 /* the path does not lead to a regular file: empty, and
+                                         every write is refused */
 
 /* The file name used when a load names none. */
 #define DB_PROFILE_DEFAULT_NAME "drawbase.xml"
@@ -77,6 +93,10 @@ DRAWBASE_API DWORD zrGetCurrentProfilePath_w(WCHAR* buffer, DWORD size);
 DRAWBASE_API DWORD dbProfileGetPath(HPROFILE profile, char* buffer, DWORD size);
 /* DB_PROFILE_STATE_*, as of the last read of the file; -1 for a null profile. */
 DRAWBASE_API int dbProfileGetState(HPROFILE profile);
+/* Why the profile is DB_PROFILE_STATE_DAMAGED or DB_PROFILE_STATE_NOT_A_FILE, as one line of
+ * text naming the file (such as "... is a named pipe, not a regular file; it is left alone");
+ * empty in the other states. Same buffer rules as dbGetPrivateProfileString. */
+DRAWBASE_API DWORD dbProfileGetStateText(HPROFILE profile, char* buffer, DWORD size);
 
 /* Document access for the modules that store their own records in sections (the table store).
  * `root` is the profile's root element, a `pugi::xml_node*` of the pugixml library; sections
@@ -94,6 +114,14 @@ DRAWBASE_API int dbProfileUpdate(HPROFILE profile, DbProfileDocumentFn fn, void*
  * the end when missing and `create` is non-zero. Returns its `pugi::xml_node_struct*` (wrap it
  * in a pugi::xml_node), or null. */
 DRAWBASE_API void* dbProfileSection(void* root, const char* section, int create);
+/* Inside such a callback: adds an element named `element` to `parent` (a pugi::xml_node_struct*)
+ * before its child `before` (an element, comment or processing instruction; null: at the end),
+ * on a line of its own indented like its neighbours, since the file is written as the document
+ * holds it. Returns the new element's pugi::xml_node_struct*, or null. */
+DRAWBASE_API void* dbProfileNewElement(void* parent, const char* element, void* before);
+/* Inside such a callback: removes an element (a pugi::xml_node_struct*) with the white space
+ * that puts it on its own line. */
+DRAWBASE_API void dbProfileRemoveElement(void* element);
 
 DRAWBASE_END_C
 

@@ -114,7 +114,8 @@ bool LoadDrawingDefaults(AppStruct* app, DrawingStruct* d) {
   auto profile = static_cast<HPROFILE>(app->profile);
   // A profile whose file cannot be read has no sections to give: the drawing keeps its
   // built-in defaults rather than being refused (the damaged file is kept for the user).
-  if (!profile || dbProfileGetState(profile) == DB_PROFILE_STATE_DAMAGED) {
+  int state = profile ? dbProfileGetState(profile) : -1;
+  if (state != DB_PROFILE_STATE_LOADED && state != DB_PROFILE_STATE_NEW) {
     DB_TRACE("the profile cannot be read: the drawing keeps its built-in defaults");
     return true;
   }

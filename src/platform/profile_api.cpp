@@ -156,30 +156,33 @@ int Write(HPROFILE profile, const char* section, const char* key, const char* va
       pugi::xml_node s = FindNamedChild(root, kProfileSection, section);
       if (!key) {
         if (!s) return 0;
-        root.remove_child(s);
+        RemoveLaidOut(s);
         return 1;
       }
       pugi::xml_node k = s ? FindNamedChild(s, kProfileKey, key) : pugi::xml_node();
       if (!value) {
         if (!k) return 0;
-        s.remove_child(k);
+        RemoveLaidOut(k);
         return 1;
       }
       if (k && std::string_view(k.attribute("value").as_string()) == value) return 0;
       if (!s) {
-        s = root.append_child(kProfileSection);
-        s.append_attribute("name").set_value(section);
+        s = InsertLaidOut(root, kProfileSection, pugi::xml_node());
+        if (!s || !s.append_attribute("name").set_value(section)) return -1;
       }
       if (!k) {
-        // Keys go before any records a table store keeps in the same section.
+        // Keys go before any records a table store keeps in the same section: after the last
+        // key, else first.
         pugi::xml_node last_key = s.last_child();
         while (last_key && std::strcmp(last_key.name(), kProfileKey) != 0) last_key = last_key.previous_sibling();
-        k = last_key ? s.insert_child_after(kProfileKey, last_key) : s.prepend_child(kProfileKey);
-        k.append_attribute("name").set_value(key);
-        k.append_attribute("value");
+        pugi::xml_node before = last_key ? last_key.next_sibling() : s.first_child();
+        while (before && before.type() == pugi::node_pcdata) before = before.next_sibling();
+        k = InsertLaidOut(s, kProfileKey, before);
+        if (!k || !k.append_attribute("name").set_value(key)) return -1;
       }
-      k.attribute("value").set_value(value);
-      return 1;
+      pugi::xml_attribute v = k.attribute("value");
+      if (!v) v = k.append_attribute("value");
+      return v.set_value(value) ? 1 : -1;
     }) ? 1 : 0;
   } catch (const std::bad_alloc&) {
     DBAPISetResult(1);
@@ -303,6 +306,18 @@ DRAWBASE_API int dbProfileGetState(HPROFILE profile) {
   return profile->store.state();
 }
 
+DRAWBASE_API DWORD dbProfileGetStateText(HPROFILE profile, char* buffer, DWORD size) {
+  if (!profile) return CopyToBuffer(std::string_view(), buffer, size);
+  try {
+    std::lock_guard<std::recursive_mutex> lock(profile->store.mutex());
+    std::string text = profile->store.problem();
+    return CopyToBuffer(std::string_view(text), buffer, size);
+  } catch (const std::bad_alloc&) {
+    DBAPISetResult(1);
+    return CopyToBuffer(std::string_view(), buffer, size);
+  }
+}
+
 DRAWBASE_API int dbProfileRead(HPROFILE profile, DbProfileDocumentFn fn, void* user) {
   if (!profile || !fn) return -1;
   try {
@@ -335,7 +350,7 @@ extern "C" DRAWBASE_API void* dbProfileSection(void* root, const char* section, 
     pugi::xml_node parent = *static_cast<pugi::xml_node*>(root);
     pugi::xml_node s = FindNamedChild(parent, kProfileSection, section);
     if (!s && create) {
-      s = parent.append_child(kProfileSection);
+      s = InsertLaidOut(parent, kProfileSection, pugi::xml_node());
       s.append_attribute("name").set_value(section);
     }
     return s.internal_object();
@@ -343,4 +358,21 @@ extern "C" DRAWBASE_API void* dbProfileSection(void* root, const char* section, 
     DBAPISetResult(1);
     return nullptr;
   }
+}
+
+extern "C" DRAWBASE_API void* dbProfileNewElement(void* parent, const char* element, void* before) {
+  if (!parent || !element || !*element) return nullptr;
+  try {
+    pugi::xml_node p(static_cast<pugi::xml_node_struct*>(parent));
+    pugi::xml_node b(static_cast<pugi::xml_node_struct*>(before));
+    if (b && b.parent() != p) return nullptr;
+    return InsertLaidOut(p, element, b).internal_object();
+  } catch (const std::bad_alloc&) {
+    DBAPISetResult(1);
+    return nullptr;
+  }
+}
+
+extern "C" DRAWBASE_API void dbProfileRemoveElement(void* element) {
+  if (element) RemoveLaidOut(pugi::xml_node(static_cast<pugi::xml_node_struct*>(element)));
 }

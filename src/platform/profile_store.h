@@ -5,6 +5,8 @@
 
 #include <drawbase/profile.h>
 
+#include "platform/atomic_file.h"
+
 #include <pugixml.hpp>
 
 #include <cstdint>
@@ -24,13 +26,16 @@ inline constexpr const char* kProfileSection = "section";
 inline constexpr const char* kProfileKey = "key";
 inline constexpr int kProfileVersion = 1;
 
-// Identity of the file as last read or written: any change of these means another writer.
-struct FileStamp {
-  uint64_t device = 0, inode = 0, size = 0;
-  int64_t mtime_sec = 0, mtime_nsec = 0;
-  bool exists = false;
-  bool operator==(const FileStamp&) const = default;
-};
+// How a profile file is read. Everything the file holds inside the root element is kept:
+// comments, processing instructions, CDATA and every run of white space (no end-of-line or
+// attribute white-space normalisation), so what the library does not own is written back as it
+// was and values come back exactly as they were written. Writes are unformatted (raw): the only
+// white space in the file is what it held and what the library lays out around the elements it
+// adds (see InsertLaidOut). The bytes before the root element (XML declaration, document type,
+// comments) and after it are kept byte for byte.
+inline constexpr unsigned kProfileParseFlags = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_comments |
+                                               pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype |
+                                               pugi::parse_ws_pcdata;
 
 class ProfileStore {
  public:
@@ -40,6 +45,8 @@ class ProfileStore {
   std::string folder() const;
   uint32_t flags() const { return flags_; }
   int state() const { return state_; }
+  // Why the profile is damaged or refused; empty otherwise.
+  const std::string& problem() const { return problem_; }
   std::recursive_mutex& mutex() { return mutex_; }
 
   // Brings the document up to date with the file; call with the mutex held.
@@ -53,13 +60,17 @@ class ProfileStore {
 
  private:
   void ResetEmpty();
-  bool SetAsideDamaged();
-  bool Save();
+  void KeepOuterText(const std::string& text);
+  bool SetAsideDamaged(const std::string& real);
+  bool Save(const std::string& target);
 
   std::recursive_mutex mutex_;
   std::string path_;
   uint32_t flags_;
   pugi::xml_document doc_;
+  std::string prolog_;  // the file's bytes before the root element
+  std::string epilog_;  // and after it
+  std::string problem_;
   FileStamp stamp_;
   bool stamp_valid_ = false;
   int state_ = DB_PROFILE_STATE_NEW;
@@ -67,6 +78,15 @@ class ProfileStore {
 
 // Finds the section / key child by name, ignoring case; empty node when missing.
 pugi::xml_node FindNamedChild(pugi::xml_node parent, const char* element, std::string_view name);
+
+// Adds an element `name` to `parent` before its child `before` (an element, comment or
+// processing instruction; empty: at the end), on a line of its own indented like the child
+// before or after it (two spaces a level when it has none), so that a file stays readable
+// although it is written raw. In a parent written without line breaks the element is added
+// without any. Returns the element, empty when memory runs out.
+pugi::xml_node InsertLaidOut(pugi::xml_node parent, const char* name, pugi::xml_node before);
+// Removes an element together with the white space that puts it on its own line.
+void RemoveLaidOut(pugi::xml_node element);
 
 }  // namespace drawbase::platform
 

@@ -1,8 +1,8 @@
 #include "platform/sync.h"
 
+#include "platform/atomic_file.h"
 #include "platform/trace.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -30,9 +30,12 @@ SharedFileGuard::SharedFileGuard(const std::string& path) {
   std::string lock_path = path + ".lock";
   process_lock_ = &NamedProcessLock(lock_path);
   process_lock_->lock();
-  fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // The lock file follows the rule of every file the library writes: only a regular file is
+  // opened (or created), never a pipe, a device or a link to nothing.
+  std::string error;
+  fd_ = OpenRegularFileForUpdate(lock_path, &error);
   if (fd_ < 0) {
-    DB_TRACE("cannot open lock file %s: %s", lock_path.c_str(), std::strerror(errno));
+    DB_TRACE("cannot open the lock file: %s", error.c_str());
     return;
   }
   while (::flock(fd_, LOCK_EX) != 0) {

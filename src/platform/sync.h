@@ -1,5 +1,6 @@
 // Locks: critical sections (recursive, in-process) and the cross-process guard of a shared
-// file, an flock on "<file>.lock" beside it that the system releases if the holder dies.
+// file, an flock on "<file>.lock" beside it that the system releases if the holder dies. The
+// lock file is opened under the rule of atomic_file.h: a regular file or nothing.
 #pragma once
 
 #include <mutex>

@@ -177,7 +177,8 @@ DRAWBASE_API LONG TableLoadSectionFromINI(HTABLE table, HPROFILE profile, const 
     NotifySuspension suspension(table, suspendNotify != 0);
     DbXmlSection* s = store->get_section(profile, section, 0);
     if (!s) {
-      if (dbProfileGetState(profile) == DB_PROFILE_STATE_DAMAGED) {
+      int state = dbProfileGetState(profile);
+      if (state == DB_PROFILE_STATE_DAMAGED || state == DB_PROFILE_STATE_NOT_A_FILE) {
         DB_TRACE("table load: profile cannot be read; section %s not loaded", section);
         return -1;
       }

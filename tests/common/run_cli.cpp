@@ -1,5 +1,7 @@
 #include "run_cli.h"
 
+#include "files.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,15 +16,6 @@
 #include <sstream>
 
 extern char** environ;
-
-namespace {
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-}  // namespace
 
 std::string FreshFolder(const std::string& name) {
   namespace fs = std::filesystem;
@@ -62,8 +55,8 @@ CliResult RunCli(const std::vector<std::string>& args, const std::vector<std::st
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  result.out = ReadAll(out_path);
-  result.err = ReadAll(err_path);
+  result.out = ReadWholeFile(out_path);
+  result.err = ReadWholeFile(err_path);
   return result;
 }
 

@@ -87,7 +87,7 @@ TEST_F(ProfileTest, KeysRoundTripThroughTheFileAndAnotherHandle) {
   std::string text = ReadFile(File());
   EXPECT_NE(text.find("<drawbase-profile version=\"1\">"), std::string::npos) << text;
   EXPECT_NE(text.find("<section name=\"App_settings\">"), std::string::npos) << text;
-  EXPECT_NE(text.find("<key name=\"FontsLocation\" value=\"/usr/share/fonts\" />"), std::string::npos) << text;
+  EXPECT_NE(text.find("<key name=\"FontsLocation\" value=\"/usr/share/fonts\"/>"), std::string::npos) << text;
   struct stat st{};
   ASSERT_EQ(stat(File().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);  // settings are the user's own
@@ -170,7 +170,7 @@ TEST_F(ProfileTest, UnknownElementsSurviveWrites) {
   EXPECT_EQ(dbWritePrivateProfileString(p, "S", "K2", "w"), 1);
   std::string text = ReadFile(File());
   EXPECT_NE(text.find("<note>keep me</note>"), std::string::npos) << text;
-  EXPECT_NE(text.find("<extension kind=\"future\" />"), std::string::npos) << text;
+  EXPECT_NE(text.find("<extension kind=\"future\"/>"), std::string::npos) << text;
   dbDisposePrivateProfile(&p);
 }
 

@@ -5,6 +5,7 @@
 #include <drawbase/app.h>
 #include <drawbase/drawing.h>
 #include <drawbase/foundation.h>
+#include <drawbase/profile.h>
 #include <drawbase/table.h>
 
 #include <cstdio>
@@ -22,7 +23,9 @@ const char kHelp[] =
     "saves its tables back to the profile.\n\n"
     "Options:\n"
     "  --profile FILE  profile file (a bare name lives in the profile folder, see\n"
-    "                  DRAWBASE_PROFILE_DIR); default \"drawbase-info.xml\"\n"
+    "                  DRAWBASE_PROFILE_DIR); default \"drawbase-info.xml\". It must be a\n"
+    "                  regular file or missing: a directory, pipe, device or link to\n"
+    "                  nothing is refused (exit 1) and left alone\n"
     "  --drawings N    number of drawings to open, 0 to 1000\n"
     "  --name NAME     application name; default \"drawbase\"\n";
 
@@ -61,6 +64,17 @@ int Run(const std::vector<std::string>& args) {
     }
   }
   if (profile.empty()) return cli::UsageError("info: --profile needs a file name");
+  {
+    // The application would run on its defaults with a profile path that does not lead to a
+    // regular file, and refuse to save; say so before starting.
+    HPROFILE check = dbLoadPrivateProfile(DB_PROFILE_READONLY, nullptr, profile.c_str());
+    if (!check) return cli::Failure("info: out of memory");
+    int state = dbProfileGetState(check);
+    std::string why(dbProfileGetStateText(check, nullptr, 0) + 1, '\0');
+    why.resize(dbProfileGetStateText(check, why.data(), DWORD(why.size())));
+    dbDisposePrivateProfile(&check);
+    if (state == DB_PROFILE_STATE_NOT_A_FILE) return cli::Failure("info: cannot use the profile: " + why);
+  }
 
   CDbString_w wprofile(profile.c_str()), wname(name.c_str());
   AppStruct* app = AppNewEx(nullptr, nullptr, wprofile.c_str(), 0, wname.c_str(), 0, 0, nullptr);

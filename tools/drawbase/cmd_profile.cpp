@@ -65,9 +65,12 @@ int Show(const std::vector<std::string>& args) {
   dbProfileGetPath(p, path, sizeof path);
   int state = dbProfileGetState(p);
   if (state != DB_PROFILE_STATE_LOADED) {
+    std::string why(dbProfileGetStateText(p, nullptr, 0) + 1, '\0');
+    why.resize(dbProfileGetStateText(p, why.data(), DWORD(why.size())));
     dbDisposePrivateProfile(&p);
-    return cli::Failure(std::string(state == DB_PROFILE_STATE_NEW ? "no profile file at " : "cannot read profile ") +
-                        path + (state == DB_PROFILE_STATE_NEW ? "" : " (damaged or not a profile)"));
+    if (state == DB_PROFILE_STATE_NEW) return cli::Failure(std::string("no profile file at ") + path);
+    if (state == DB_PROFILE_STATE_NOT_A_FILE) return cli::Failure("cannot read profile: " + why);
+    return cli::Failure(std::string("cannot read profile ") + path + " (damaged or not a profile: " + why + ")");
   }
   std::printf("profile %s\n", path);
   int status = cli::kOk;
@@ -95,5 +98,7 @@ DRAWBASE_COMMAND("profile", "inspect profile files (settings and saved tables)",
                  "records saved in them (names as tables read them: '_' shown as ' '). Without FILE\n"
                  "the default profile in the profile folder is shown (DRAWBASE_PROFILE_DIR, else\n"
                  "$XDG_CONFIG_HOME/drawbase, else ~/.config/drawbase).\n"
+                 "Only a regular file is read: a directory, pipe, device or link to nothing is\n"
+                 "refused and left alone. The file is never written.\n"
                  "Exit codes: 0 shown, 1 the file is missing or cannot be read, 2 bad usage.\n",
                  &Run);

@@ -135,8 +135,9 @@ int ReadSection(void* root, void* user) {
   return 1;
 }
 
-// Puts the section's attributes and records into `node`, in place of the records it held.
-void FillSection(pugi::xml_node node, const DbXmlSection* s) {
+// Puts the section's attributes and records into `node`, in place of the records it held;
+// false when memory runs out.
+bool FillSection(pugi::xml_node node, const DbXmlSection* s) {
   auto set = [&](const char* attr, uint32_t v) {
     pugi::xml_attribute a = node.attribute(attr);
     if (!a) a = node.append_attribute(attr);
@@ -147,16 +148,18 @@ void FillSection(pugi::xml_node node, const DbXmlSection* s) {
   set("flags", s->section_flags);
   for (pugi::xml_node child = node.child("record"); child;) {
     pugi::xml_node next = child.next_sibling("record");
-    node.remove_child(child);
+    dbProfileRemoveElement(child.internal_object());
     child = next;
   }
+  // The value is the record's whole text, kept exactly (white space, CR, CR LF included).
   for (const Record& r : s->records) {
-    pugi::xml_node e = node.append_child("record");
-    e.append_attribute("id").set_value(r.id);
-    e.append_attribute("name").set_value(r.name.c_str());
-    e.append_attribute("type").set_value(unsigned(r.type));
-    if (!r.value.empty()) e.append_child(pugi::node_pcdata).set_value(r.value.c_str());
+    pugi::xml_node e(static_cast<pugi::xml_node_struct*>(dbProfileNewElement(node.internal_object(), "record", nullptr)));
+    if (!e || !e.append_attribute("id").set_value(r.id) || !e.append_attribute("name").set_value(r.name.c_str()) ||
+        !e.append_attribute("type").set_value(unsigned(r.type)))
+      return false;
+    if (!r.value.empty() && !e.append_child(pugi::node_pcdata).set_value(r.value.c_str())) return false;
   }
+  return true;
 }
 
 std::string Serialised(pugi::xml_node node) {
@@ -175,17 +178,14 @@ int WriteSection(void* root, void* user) {
   // the same.
   pugi::xml_node old(static_cast<pugi::xml_node_struct*>(dbProfileSection(root, s->name.c_str(), 0)));
   if (old) {
+    // The copy sits at the section's depth, so that records are laid out the same way.
     pugi::xml_document scratch;
-    pugi::xml_node copy = scratch.append_copy(old);
-    if (copy) {
-      FillSection(copy, s);
-      if (Serialised(copy) == Serialised(old)) return 0;
-    }
+    pugi::xml_node copy = scratch.append_child("profile").append_copy(old);
+    if (copy && FillSection(copy, s) && Serialised(copy) == Serialised(old)) return 0;
   }
   pugi::xml_node node(static_cast<pugi::xml_node_struct*>(dbProfileSection(root, s->name.c_str(), 1)));
   if (!node) return -1;
-  FillSection(node, s);
-  return 1;
+  return FillSection(node, s) ? 1 : -1;
 }
 
 DbXmlSection* Open(HPROFILE profile, const char* section, bool writing) {
@@ -314,6 +314,9 @@ DRAWBASE_API void xmlTableDiscard(DbXmlSection* s) { delete s; }
 DRAWBASE_API HPROFILE xmlProfileNew(const char* path) { return dbLoadPrivateProfile(0, nullptr, path); }
 
 // Every change is written when its section is disposed; a profile has nothing left to save.
-DRAWBASE_API int xmlProfileSave(HPROFILE profile) { return profile && dbProfileGetState(profile) != DB_PROFILE_STATE_DAMAGED; }
+DRAWBASE_API int xmlProfileSave(HPROFILE profile) {
+  int state = profile ? dbProfileGetState(profile) : -1;
+  return state == DB_PROFILE_STATE_LOADED || state == DB_PROFILE_STATE_NEW;
+}
 
 }  // extern "C"
