@@ -62,21 +62,24 @@ pugi::xml_node InsertLaidOut(pugi::xml_node parent, const char* name, pugi::xml_
   }
   pugi::xml_node last = LastMarkup(parent);
   pugi::xml_node tail = IsBlank(parent.last_child()) ? parent.last_child() : pugi::xml_node();
-  std::string lead;
+  // The lead of the last child stays in the document while this runs: no copy is needed.
+  std::string first_lead;
+  const char* lead = "";
   if (last) {
     pugi::xml_node before_last = last.previous_sibling();
     if (IsBlank(before_last)) lead = before_last.value();
   } else {
-    lead = Indent(Depth(parent) + 1);
+    first_lead = Indent(Depth(parent) + 1);
+    lead = first_lead.c_str();
   }
   pugi::xml_node element;
   if (tail) {
     element = parent.insert_child_before(name, tail);
   } else {
     element = parent.append_child(name);
-    if (element && !lead.empty()) parent.append_child(pugi::node_pcdata).set_value(Indent(Depth(parent)).c_str());
+    if (element && *lead) parent.append_child(pugi::node_pcdata).set_value(Indent(Depth(parent)).c_str());
   }
-  if (element && !lead.empty()) parent.insert_child_before(pugi::node_pcdata, element).set_value(lead.c_str());
+  if (element && *lead) parent.insert_child_before(pugi::node_pcdata, element).set_value(lead);
   return element;
 }
 
