@@ -1,12 +1,14 @@
 // Graphics: adding two-vertex graphics to a drawing (identifiers, map entries and notifications
-// with no subscriber), iterating the children of a large root and looking graphics up by
-// identifier, each against a baseline of standard containers measured in the same run.
+// with no subscriber), disposing them, iterating the children of a large root and looking
+// graphics up by identifier, each against a baseline of standard containers measured in the
+// same run.
 //
 // Counters: graphics_per_s and ns_per_graphic (flat from 10,000 to 1,000,000 graphics when the
 // cost per graphic does not grow), bytes_per_graphic (heap growth per graphic added, records,
 // vertices, map entries and all), ns_per_lookup.
 #include <benchmark/benchmark.h>
 
+#include <drawbase/dbnfapi.h>
 #include <drawbase/drawing.h>
 #include <drawbase/foundation.h>
 #include <drawbase/graphic.h>
@@ -92,27 +94,34 @@ struct BaseGraphic {
   std::vector<Point> points;
 };
 
+using BaseChildren = std::vector<std::unique_ptr<BaseGraphic>>;
+using BaseIds = std::unordered_map<uint32_t, BaseGraphic*>;
+
+void AddBaseLines(BaseGraphic& root, BaseChildren& children, BaseIds& ids, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) {
+    auto g = std::make_unique<BaseGraphic>();
+    g->flags = 0x13;
+    g->points.push_back({double(i), 0, 0});
+    g->points.push_back({double(i) + 1, 1, 0});
+    g->parent = &root;
+    g->id = uint32_t(i + 2);
+    ids[g->id] = g.get();
+    children.push_back(std::move(g));
+  }
+}
+
 void BM_AddGraphics_Base(benchmark::State& state) {
   const int64_t n = state.range(0);
   double bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto children = std::make_unique<std::vector<std::unique_ptr<BaseGraphic>>>();
-    auto ids = std::make_unique<std::unordered_map<uint32_t, BaseGraphic*>>();
+    auto children = std::make_unique<BaseChildren>();
+    auto ids = std::make_unique<BaseIds>();
     BaseGraphic root{1, 1, nullptr, {}};
     malloc_trim(0);
     uint64_t before = HeapInUse();
     state.ResumeTiming();
-    for (int64_t i = 0; i < n; ++i) {
-      auto g = std::make_unique<BaseGraphic>();
-      g->flags = 0x13;
-      g->points.push_back({double(i), 0, 0});
-      g->points.push_back({double(i) + 1, 1, 0});
-      g->parent = &root;
-      g->id = uint32_t(i + 2);
-      (*ids)[g->id] = g.get();
-      children->push_back(std::move(g));
-    }
+    AddBaseLines(root, *children, *ids, n);
     state.PauseTiming();
     bytes = double(HeapInUse() - before) / double(n);
     children.reset();
@@ -121,6 +130,52 @@ void BM_AddGraphics_Base(benchmark::State& state) {
   }
   state.counters["bytes_per_graphic"] = bytes;
   state.counters["graphics_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ns_per_graphic"] = benchmark::Counter(
+      double(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+LONG CountingSink(DWORD, DB_UINT_PTR userData, DWORD, DbnfParam*, WORD) {
+  ++*reinterpret_cast<int64_t*>(userData);
+  return 0;
+}
+
+// Disposing a root of `n` two-vertex graphics: each graphic leaves the identifier maps and its
+// subscriptions are dropped. The drawing itself has a subscriber, as a host's drawing does, so
+// that the engine is not empty while the graphics go.
+void BM_DisposeGraphics_Ours(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  int64_t delivered = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    DrawingStruct* drawing = DrawingNewEx(0, 0);
+    void** cookies = NotifyEngineAdviseDbNotify(drawing, CountingSink, reinterpret_cast<DB_UINT_PTR>(&delivered), 1,
+                                                DWORD(NFE_DWG_GRF_ADD));
+    HGRAPHIC root = MakeRoot(drawing);
+    AddLines(root, n);
+    state.ResumeTiming();
+    GraphicDumpAll(&root);
+    state.PauseTiming();
+    NotifyEngineUnadviseDbNotify(drawing, cookies, nullptr, 1, DWORD(NFE_DWG_GRF_ADD));
+    DrawingDispose(&drawing);
+    state.ResumeTiming();
+  }
+  state.counters["ns_per_graphic"] = benchmark::Counter(
+      double(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_DisposeGraphics_Base(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto children = std::make_unique<BaseChildren>();
+    auto ids = std::make_unique<BaseIds>();
+    BaseGraphic root{1, 1, nullptr, {}};
+    AddBaseLines(root, *children, *ids, n);
+    state.ResumeTiming();
+    for (auto& g : *children) ids->erase(g->id);
+    children.reset();
+    ids.reset();
+  }
   state.counters["ns_per_graphic"] = benchmark::Counter(
       double(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -201,6 +256,8 @@ void BM_LookupById_Base(benchmark::State& state) {
 
 BENCHMARK(BM_AddGraphics_Ours)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AddGraphics_Base)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DisposeGraphics_Ours)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DisposeGraphics_Base)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IterateChildren_Ours)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IterateChildren_Base)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupById_Ours)->Arg(10000)->Arg(100000)->Arg(1000000);

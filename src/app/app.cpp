@@ -13,6 +13,7 @@
 #include "app/services.h"
 #include "foundation/companions.h"
 #include "foundation/host_automation.h"
+#include "notify/subscriptions.h"
 #include "platform/guid.h"
 #include "platform/memory.h"
 #include "platform/module.h"
@@ -92,6 +93,7 @@ void Teardown(AppStruct* app, bool save) {
   DBAPIDisposeEx(app->app_name);
   DBAPIDisposeEx(app->fonts_location);
   DBAPIDisposeEx(app->fonts_default);
+  notify::DropSubscriptions(app);
   app->mark = 0;
 }
 

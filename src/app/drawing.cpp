@@ -12,6 +12,7 @@
 #include "app/services.h"
 #include "foundation/companions.h"
 #include "foundation/host_automation.h"
+#include "notify/subscriptions.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 #include "platform/trace.h"
@@ -118,6 +119,7 @@ void Destroy(DrawingStruct* d) {
   // Anything a subsystem left in a slot is released with the slot's table.
   for (int i = 0; i < kTableSlots; ++i) DisposeDrawingTable(d, i);
 
+  notify::DropSubscriptions(d);
   UnregisterDrawing(d);
   d->mark = 0;
   DBAPIDisposeEx(d);

@@ -6,6 +6,7 @@
 
 #include <drawbase/foundation.h>
 
+#include "notify/subscriptions.h"
 #include "platform/record_pool.h"
 #include "platform/trace.h"
 
@@ -160,6 +161,7 @@ void SetExtentsEmpty(double box[6]) {
 }
 
 void ReleaseRecord(GraphicStruct* g) {
+  notify::DropSubscriptions(g);
   g->parent = nullptr;
   g->next = g->prev = nullptr;
   g->first_child = nullptr;

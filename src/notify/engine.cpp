@@ -7,8 +7,10 @@
 #include "platform/trace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <tuple>
 
 namespace drawbase::notify {
 
@@ -66,7 +68,20 @@ bool ReadMatrix(const DbnfParam& p, const double** values) {
 
 GraphicStruct* ReadGraphic(const DbnfParam& p) { return static_cast<GraphicStruct*>(p.Object()); }
 
+// Objects with a sink table, counted per hash bucket of their address.
+constexpr int kFilterBits = 12;
+std::atomic<uint32_t> g_subscribed[size_t(1) << kFilterBits];
+
+std::atomic<uint32_t>& FilterCell(const void* object) {
+  uint64_t h = (reinterpret_cast<uintptr_t>(object) >> 4) * 0x9E3779B97F4A7C15ull;
+  return g_subscribed[h >> (64 - kFilterBits)];
+}
+
 }  // namespace
+
+bool MayHaveSubscriptions(const void* object) {
+  return FilterCell(object).load(std::memory_order_relaxed) != 0;
+}
 
 // ---- parameter arena -------------------------------------------------------------------
 
@@ -110,9 +125,33 @@ Engine::~Engine() {
   // Records first (their parameters), then the subscriptions.
   open_.clear();
   deferred_.reset();
-  for (auto& [object, table] : sinks_)
+  for (auto& [object, table] : sinks_) {
     for (auto& [code, list] : table)
       for (SinkRecord* sink : list.sinks) delete sink;
+    FilterCell(object).fetch_sub(1, std::memory_order_relaxed);
+  }
+}
+
+void Engine::EraseEmpty(SinkTables::iterator table) {
+  auto& lists = table->second;
+  for (auto list = lists.begin(); list != lists.end();)
+    list = list->second.sinks.empty() && !list->second.frozen ? lists.erase(list) : std::next(list);
+  if (!lists.empty()) return;
+  FilterCell(table->first).fetch_sub(1, std::memory_order_relaxed);
+  sinks_.erase(table);
+}
+
+void Engine::DropSubscriptions(const void* object) {
+  auto table = sinks_.find(object);
+  if (table == sinks_.end()) return;
+  size_t dropped = 0;
+  for (auto& [code, list] : table->second) {
+    dropped += list.sinks.size();
+    for (SinkRecord* sink : list.sinks) delete sink;
+  }
+  if (dropped) DB_TRACE("object %p disposed with %zu subscriptions; they are dropped", object, dropped);
+  FilterCell(object).fetch_sub(1, std::memory_order_relaxed);
+  sinks_.erase(table);
 }
 
 void** Engine::Advise(LONG priority, const void* object, DbNotifyCallback callback,
@@ -126,9 +165,13 @@ void** Engine::Advise(LONG priority, const void* object, DbNotifyCallback callba
   if (!cookies) return nullptr;
   // Subscriptions made so far, undone if a later one cannot be made.
   std::vector<std::pair<SinkList*, SinkRecord*>> made;
+  SinkTables::iterator entry = sinks_.end();
   try {
     made.reserve(count);
-    auto& table = sinks_[object];
+    bool inserted;
+    std::tie(entry, inserted) = sinks_.try_emplace(object);
+    if (inserted) FilterCell(object).fetch_add(1, std::memory_order_relaxed);
+    auto& table = entry->second;
     for (DWORD i = 0; i < count; ++i) {
       DWORD code = va_arg(codes, DWORD);
       SinkList& list = table[code];
@@ -153,6 +196,7 @@ void** Engine::Advise(LONG priority, const void* object, DbNotifyCallback callba
       list->sinks.erase(std::find(list->sinks.begin(), list->sinks.end(), sink));
       delete sink;
     }
+    if (entry != sinks_.end()) EraseEmpty(entry);
     DBAPIDisposeEx(cookies);
     platform::SetOutOfMemory();
     return nullptr;
@@ -190,6 +234,7 @@ void Engine::Unadvise(const void* object, void** cookies, DB_UINT_PTR* user_data
       if (user_data_out) *user_data_out = sink->user_data;
       delete sink;
     }
+    EraseEmpty(table);
   }
   // The array is the caller's hand-over in every case.
   DBAPIDisposeEx(cookies);

@@ -96,6 +96,9 @@ class Engine {
   void NotifyArray(LONG priority, DWORD code, DWORD mode, DWORD count,
                    const DbnfParam* const* params);
 
+  // Forgets every subscription of `object` (its object disposed).
+  void DropSubscriptions(const void* object);
+
   // Introspection for tests and diagnostics.
   uint32_t FlushDepth() const { return flush_depth_; }
   size_t OpenRecordCount() const { return open_.size(); }
@@ -113,8 +116,12 @@ class Engine {
   void SendBracket(DWORD code, NotifyRecord& record);
   void DisposePending();
   bool Selected(const QueuedNotification& q) const;
+  using SinkTables = std::unordered_map<const void*, std::unordered_map<DWORD, SinkList>>;
+  // Erases the object's lists that hold no subscription and are not frozen, and its table when
+  // none is left.
+  void EraseEmpty(SinkTables::iterator table);
 
-  std::unordered_map<const void*, std::unordered_map<DWORD, SinkList>> sinks_;
+  SinkTables sinks_;
   std::unordered_map<const void*, std::unique_ptr<NotifyRecord>> open_;
   std::unique_ptr<std::map<const void*, std::unique_ptr<NotifyRecord>>> deferred_;
   std::unordered_map<const void*, uint32_t> brackets_;
@@ -124,6 +131,12 @@ class Engine {
   LONG current_priority_ = 0;
   uint32_t sequence_ = 0;
 };
+
+// Whether `object` may have subscriptions: false means it has none for certain. Read without
+// the notification lock (one atomic counter per hash bucket of object addresses, kept by the
+// engine as objects gain and lose their sink tables), so that disposers of objects that were
+// never subscribed pay almost nothing.
+bool MayHaveSubscriptions(const void* object);
 
 // The one engine of the process: created when the library is loaded, destroyed when it is
 // unloaded. Null outside that span. Tests may destroy and create it again.

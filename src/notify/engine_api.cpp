@@ -5,6 +5,7 @@
 
 #include "notify/engine.h"
 #include "notify/param_ops.h"
+#include "notify/subscriptions.h"
 #include "platform/memory.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
@@ -61,6 +62,14 @@ void DestroyEngine() {
   SuspendGraphicCounts(true);
   delete engine;
   SuspendGraphicCounts(false);
+}
+
+void DropSubscriptions(const void* object) {
+  if (!object || !MayHaveSubscriptions(object)) return;
+  WithEngine(0, [&](Engine& engine) {
+    engine.DropSubscriptions(object);
+    return 0;
+  });
 }
 
 void SetTraceNotify(bool on) { g_trace_notify = on; }

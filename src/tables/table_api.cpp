@@ -2,6 +2,7 @@
 #include "tables/table_api_guard.h"
 #include "tables/table_base.h"
 
+#include "notify/subscriptions.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 #include "platform/text_copy.h"
@@ -117,6 +118,7 @@ DRAWBASE_API void TableDispose(HTABLE* table, BOOL disposeData) {
   }
   Unlink(handle);
   DropPropertyInfo(reinterpret_cast<DB_UINT_PTR>(handle));
+  drawbase::notify::DropSubscriptions(handle);
   DBAPIDisposeEx(handle);
 }
 
