@@ -123,6 +123,8 @@ static_assert(sizeof(GraphicStruct) == 296, "graphic record layout");
 /* Bits of internal_state. */
 #define DB_GRF_STATE_DISPOSE_PENDING 0x1u /* disposed while still referenced; the record is
                                              returned when the last reference goes */
+#define DB_GRF_STATE_DRAWING_ROOT 0x2u    /* made a root by a drawing, which detaches it when
+                                             the drawing is disposed */
 
 /* Scopes of DrawingGraphicWalk. */
 #define DB_WALK_CURRENT_ROOT 1

@@ -12,6 +12,7 @@
 #include "app/services.h"
 #include "foundation/companions.h"
 #include "foundation/host_automation.h"
+#include "graphics/root_links.h"
 #include "notify/subscriptions.h"
 #include "platform/memory.h"
 #include "platform/text.h"
@@ -84,6 +85,9 @@ void Destroy(DrawingStruct* d) {
   }
   StopStep(d, DrawingStep::PrintSpaces);
   if (d->paper_root) GraphicDumpAll(&d->paper_root);
+  // Other graphics the drawing made roots (a current root set apart, replaced roots) outlive
+  // it: they lose their link to it.
+  graphics::DetachRoots(d);
   if (d->work_graphic) GraphicDispose(&d->work_graphic);
   if (d->scratch_graphic) GraphicDispose(&d->scratch_graphic);
   DisposeDrawingTable(d, DB_DWG_TABLE_PROPERTYTREES);

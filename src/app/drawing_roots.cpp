@@ -2,9 +2,11 @@
 #include "app/app_state.h"
 #include "app/records.h"
 #include "app/resources.h"
+#include "graphics/root_links.h"
 #include "platform/trace.h"
 
 #include <drawbase/drawing.h>
+#include <drawbase/foundation.h>
 #include <drawbase/graphic.h>
 #include <drawbase/table.h>
 #include <drawbase/units.h>
@@ -34,6 +36,14 @@ void SetPaperSpace(GraphicStruct* g, bool paper) {
   if (want != flags) prGraphicSetFlags(g, want);
 }
 
+// Remembers `g` as a root the drawing makes (so that the drawing's disposal detaches it);
+// false, with result code 1, when memory ran out.
+bool Remember(DrawingStruct* d, GraphicStruct* g) {
+  if (!g || graphics::RememberRoot(d, g)) return true;
+  DBAPISetResult(1);
+  return false;
+}
+
 // Makes `g` a root of the drawing: flag, parent link, and identifiers in the maps.
 void AdoptRoot(DrawingStruct* d, GraphicStruct* g) {
   prGraphicSetFlags(g, prGraphicGetFlags(g) | DB_GRF_ROOT);
@@ -47,7 +57,7 @@ void AdoptRoot(DrawingStruct* d, GraphicStruct* g) {
 
 extern "C" DRAWBASE_API int DrawingSetModelRoot(DrawingStruct* drawing, GraphicStruct* graphic) {
   DrawingStruct* d = LiveDrawing(drawing);
-  if (!d) return 0;
+  if (!d || !Remember(d, graphic)) return 0;
   d->model_root = graphic;
   if (graphic) {
     if (GraphicGetSpaceMode(graphic) != 1) SetPaperSpace(graphic, false);
@@ -58,7 +68,7 @@ extern "C" DRAWBASE_API int DrawingSetModelRoot(DrawingStruct* drawing, GraphicS
 
 extern "C" DRAWBASE_API int DrawingSetPaperRoot(DrawingStruct* drawing, GraphicStruct* graphic) {
   DrawingStruct* d = LiveDrawing(drawing);
-  if (!d) return 0;
+  if (!d || !Remember(d, graphic)) return 0;
   d->paper_root = graphic;
   if (graphic) AdoptRoot(d, graphic);
   return 1;
@@ -66,7 +76,7 @@ extern "C" DRAWBASE_API int DrawingSetPaperRoot(DrawingStruct* drawing, GraphicS
 
 extern "C" DRAWBASE_API int DrawingSetGraphic(DrawingStruct* drawing, GraphicStruct* graphic) {
   DrawingStruct* d = LiveDrawing(drawing);
-  if (!d) return 0;
+  if (!d || !Remember(d, graphic)) return 0;
   d->current_root = graphic;
   if (graphic) AdoptRoot(d, graphic);
   TellWrapper(d);

@@ -3,6 +3,7 @@
 #include "graphics/drawing_link.h"
 #include "graphics/graphic_internal.h"
 #include "graphics/peers.h"
+#include "graphics/root_links.h"
 
 #include <drawbase/foundation.h>
 
@@ -162,6 +163,7 @@ void SetExtentsEmpty(double box[6]) {
 
 void ReleaseRecord(GraphicStruct* g) {
   notify::DropSubscriptions(g);
+  ForgetRoot(g);
   g->parent = nullptr;
   g->next = g->prev = nullptr;
   g->first_child = nullptr;

@@ -109,3 +109,45 @@ TEST(DrawingSettings, ScaleAndSettingsOfTheDefaultsTable) {
   EXPECT_STREQ(buf, "Metric");
   DrawingDispose(&d);
 }
+
+// Every root the drawing made outlives it without a link to it: a current root set apart from
+// the model root, and a model root that another replaced. The model tree goes with it.
+TEST(DrawingRoots, DisposalDetachesTheRootsItMade) {
+  DrawingStruct* d = DrawingNewEx(0, 0);
+  ASSERT_NE(d, nullptr);
+  GraphicStruct* current = GraphicNewEx(d, 0, DB_GRF_TYPE_CONTAINER, nullptr, 1);
+  GraphicStruct* replaced = GraphicNewEx(d, 0, DB_GRF_TYPE_CONTAINER, nullptr, 1);
+  GraphicStruct* model = GraphicNewEx(d, 0, DB_GRF_TYPE_CONTAINER, nullptr, 1);
+  GraphicStruct* child = GraphicNewEx(d, 0, DB_GRF_TYPE_GENERAL, nullptr, 1);
+  ASSERT_TRUE(current && replaced && model && child);
+  ASSERT_EQ(DrawingSetGraphic(d, current), 1);
+  ASSERT_EQ(GraphicAdd(current, child), child);
+  ASSERT_EQ(DrawingSetModelRoot(d, replaced), 1);
+  ASSERT_EQ(DrawingSetModelRoot(d, model), 1);
+  // A root disposed before its drawing is simply gone.
+  GraphicStruct* short_lived = GraphicNewEx(d, 0, DB_GRF_TYPE_CONTAINER, nullptr, 1);
+  ASSERT_EQ(DrawingSetPaperRoot(d, short_lived), 1);
+  ASSERT_EQ(DrawingSetPaperRoot(d, nullptr), 1);
+  GraphicDispose(&short_lived);
+  for (GraphicStruct* g : {current, replaced}) {
+    EXPECT_EQ(GraphicGetParent(g), d);
+    EXPECT_EQ(GraphicGetDrawing(g), d);
+  }
+
+  DrawingDispose(&d);
+  for (GraphicStruct* g : {current, replaced}) {
+    EXPECT_EQ(GraphicGetParent(g), nullptr);
+    EXPECT_EQ(GraphicGetDrawing(g), nullptr);
+    EXPECT_EQ(prGraphicGetFlags(g) & DB_GRF_ROOT, 0u);
+  }
+  EXPECT_EQ(GraphicGetDrawing(child), nullptr);
+  EXPECT_EQ(GraphicGetParent(child), current);  // the subtree stays whole
+  // A detached root can join another drawing and be disposed with it.
+  DrawingStruct* other = DrawingNewEx(0, 0);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(DrawingSetModelRoot(other, current), 1);
+  EXPECT_EQ(GraphicGetDrawing(child), other);
+  EXPECT_NE(DrawingMapGetGraphic(other, GraphicGetID(child)), nullptr);
+  DrawingDispose(&other);
+  GraphicDispose(&replaced);
+}
