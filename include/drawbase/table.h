@@ -135,8 +135,10 @@ DRAWBASE_API HTABLE TableNewVarEx(const char* name, DWORD firstId, DWORD unused1
 /* Destroys the table (freeing entry data when `disposeData`), unlinks and frees the handle,
  * drops its property info, clears *table. */
 DRAWBASE_API void TableDispose(HTABLE* table, BOOL disposeData);
-/* Frees every entry's data for kinds 2 and 3, then disposes the table without data. */
-DRAWBASE_API int TableDestroy(HTABLE* table, BYTE dataKind);
+/* Frees every entry's data for kinds 2 and 3 (kind 1 keeps it), then disposes the table
+ * without data. Takes the handle itself, which is invalid afterwards; returns 1, or 0 for a
+ * null handle. */
+DRAWBASE_API int TableDestroy(HTABLE table, BYTE dataKind);
 /* The first registered table whose name equals `name` ignoring case, or null. */
 DRAWBASE_API HTABLE TableGetHandle(const char* name);
 /* Walk the registered tables: the cursor holds the next handle. */
@@ -156,7 +158,9 @@ DRAWBASE_API void TableSetDropCollisions(HTABLE table, BOOL on);
 DRAWBASE_API DWORD TableGetChanged(HTABLE table);
 DRAWBASE_API void TableSetChanged(HTABLE table, DWORD changed);
 /* Adds every entry of `source` to `destination` under its whole name: kind 1 shares the data
- * pointer, kind 2 copies the string (wide text stays wide), kind 3 copies `size` bytes. */
+ * pointer, kind 2 copies the string (wide text stays wide), kind 3 makes a zero-filled block
+ * of `size` bytes and copies into it no more than the source entry's block holds (a smaller
+ * source leaves the rest of the copy zero). */
 DRAWBASE_API int TableCopy(HTABLE source, HTABLE destination, BYTE dataKind, DWORD size);
 
 /* ---- entries ----------------------------------------------------------------------------- */

@@ -11,6 +11,7 @@
 #include <drawbase/foundation.h>
 #include <drawbase/table.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -122,10 +123,10 @@ DRAWBASE_API void TableDispose(HTABLE* table, BOOL disposeData) {
   DBAPIDisposeEx(handle);
 }
 
-DRAWBASE_API int TableDestroy(HTABLE* table, BYTE dataKind) {
-  if (!table || !*table) return 0;
-  if (CTableBase* t = TableOf(*table)) t->DropAllData(dataKind == DB_TABLE_DATA_STRING || dataKind == DB_TABLE_DATA_BLOCK);
-  TableDispose(table, FALSE);
+DRAWBASE_API int TableDestroy(HTABLE table, BYTE dataKind) {
+  if (!table) return 0;
+  if (CTableBase* t = TableOf(table)) t->DropAllData(dataKind == DB_TABLE_DATA_STRING || dataKind == DB_TABLE_DATA_BLOCK);
+  TableDispose(&table, FALSE);
   return 1;
 }
 
@@ -237,9 +238,11 @@ DRAWBASE_API int TableCopy(HTABLE source, HTABLE destination, BYTE dataKind, DWO
           }
           break;
         case DB_TABLE_DATA_BLOCK: {
+          // The copy is `size` bytes; it takes no more than the source block holds, and the
+          // bytes beyond stay zero.
           void* copy = DBAPINewEx(size ? size : 1);
           if (!copy) continue;
-          if (data && size) std::memcpy(copy, data, size);
+          if (data && size) std::memcpy(copy, data, std::min<size_t>(size, DBAPIMemSize(data)));
           data = copy;
           break;
         }

@@ -163,9 +163,9 @@ int Run(DbTableInvoke& r) {
       DWORD id = 0;
       void* data = As<void*>(f[3]);
       if (t) {
+        // A null name is an empty one on every path, as with TableEntryNew.
         if (f[5]) {
-          id = r.wide ? t->AddWideText(Utf16ToUtf8(As<const WCHAR*>(f[1])), static_cast<const WCHAR*>(data))
-                      : t->AddWideText(TextArg(r, f[1]), static_cast<const WCHAR*>(data));
+          id = t->AddWideText(TextArg(r, f[1]), static_cast<const WCHAR*>(data));
         } else if (r.wide) {
           id = t->AddNamedW(f[1] ? std::u16string_view(As<const WCHAR*>(f[1])) : std::u16string_view(), data, DWORD(f[4]));
         } else {

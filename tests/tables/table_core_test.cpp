@@ -298,17 +298,43 @@ TEST(Tables, DataOwnership) {
   TableDispose(&t.h, TRUE);
 }
 
+// TableDestroy takes the table handle itself, as hosts pass it.
 TEST(Tables, DestroyFreesStringsAndBlocksButNotSharedData) {
-  HTABLE strings = TableNew("s", 32, DB_TABLE_NAMED, DB_TABLE_DATA_STRING, 2, FALSE);
+  HTABLE strings = TableNew("s", 32, DB_TABLE_NAMED, DB_TABLE_DATA_STRING, 2, TRUE);
   TableEntryNew(strings, "a", DBAPINewEx(4), 4, 0);
   TableEntryNew(strings, "b", DBAPINewEx(4), 4, 0);
-  EXPECT_EQ(TableDestroy(&strings, DB_TABLE_DATA_STRING), 1);
-  EXPECT_EQ(strings, nullptr);
+  EXPECT_EQ(TableDestroy(strings, DB_TABLE_DATA_STRING), 1);
+  EXPECT_EQ(TableGetHandle("s"), nullptr);  // unlinked from the process's tables
   static char shared[4] = "abc";
   HTABLE pointers = TableNew("p", 32, DB_TABLE_NAMED, DB_TABLE_DATA_SHARED, 2, FALSE);
   TableEntryNew(pointers, "a", shared, 4, 0);
-  EXPECT_EQ(TableDestroy(&pointers, DB_TABLE_DATA_SHARED), 1);
+  EXPECT_EQ(TableDestroy(pointers, DB_TABLE_DATA_SHARED), 1);
   EXPECT_STREQ(shared, "abc");
+  EXPECT_EQ(TableDestroy(nullptr, DB_TABLE_DATA_STRING), 0);
+}
+
+// Copying blocks of a given size takes no more than each source block holds: a wide-text
+// entry of 6 bytes copied with size 64 reads 6 bytes and leaves the rest of the copy zero.
+TEST(Tables, CopyOfBlocksReadsNoMoreThanTheSourceHolds) {
+  HTABLE src = TableNew("copy_src", 32, DB_TABLE_NAMED, DB_TABLE_DATA_STRING, 2, FALSE);
+  auto* wide = static_cast<WCHAR*>(DBAPINewEx(3 * sizeof(WCHAR)));
+  std::memcpy(wide, u"ab", 3 * sizeof(WCHAR));
+  DWORD w = TableEntryNew(src, "w", wide, 0, TRUE);
+  ASSERT_NE(w, 0u);
+  const void* held = TableEntryGetData(src, w, nullptr);
+  ASSERT_EQ(DBAPIMemSize(held) >= 6 && DBAPIMemSize(held) < 64, true);
+  HTABLE dst = TableNew("copy_dst", 32, DB_TABLE_NAMED, DB_TABLE_DATA_BLOCK, 2, FALSE);
+  EXPECT_EQ(TableCopy(src, dst, DB_TABLE_DATA_BLOCK, 64), 1);
+  DWORD cursor = 0;
+  DWORD copied = TableEntryGetIDFirst(dst, &cursor, "w");
+  ASSERT_NE(copied, 0u);
+  auto* bytes = static_cast<const unsigned char*>(TableEntryGetData(dst, copied, nullptr));
+  ASSERT_GE(DBAPIMemSize(bytes), 64u);
+  EXPECT_EQ(std::memcmp(bytes, u"ab", 6), 0);
+  size_t source_size = DBAPIMemSize(held);
+  for (size_t i = source_size; i < 64; ++i) EXPECT_EQ(bytes[i], 0) << i;
+  TableDispose(&dst, TRUE);
+  TableDispose(&src, TRUE);
 }
 
 TEST(Tables, DataKeyedTables) {

@@ -368,3 +368,41 @@ TEST(TableInvoke, EveryOperation) {
 }
 
 }  // namespace
+
+// A null name is an empty name on every add path, as with TableEntryNew: accepted once by a
+// named table (the second is a taken name), any number of times by an unnamed one. Adding
+// wide text with no name through the single entry point once dereferenced the null name.
+TEST(TableInvoke, EveryAddPathTakesANullNameAsTableEntryNewDoes) {
+  enum Path { kEntryNew, kEntryNewWide, kInvokeNarrow, kInvokeWide, kInvokeNarrowText, kInvokeWideText };
+  auto add = [](HTABLE t, Path path) -> DWORD {
+    bool text = path == kEntryNewWide || path == kInvokeNarrowText || path == kInvokeWideText;
+    void* data = nullptr;
+    if (text) {
+      data = DBAPINewEx(4 * sizeof(WCHAR));
+      std::memcpy(data, u"abc", 4 * sizeof(WCHAR));
+    }
+    if (path == kEntryNew || path == kEntryNewWide) return TableEntryNew(t, nullptr, data, 0, text);
+    DbTableInvoke r{};
+    r.op = DB_TBLOP_ADD;
+    r.wide = path == kInvokeWide || path == kInvokeWideText;
+    r.field[0] = DB_INT_PTR(t);
+    r.field[1] = 0;  // no name
+    r.field[3] = DB_INT_PTR(data);
+    r.field[5] = text;
+    EXPECT_EQ(ZRTableInvoke(&r), 1);
+    return DWORD(r.field[6]);
+  };
+  for (Path path : {kEntryNew, kEntryNewWide, kInvokeNarrow, kInvokeWide, kInvokeNarrowText, kInvokeWideText}) {
+    for (BYTE generation : {2, 3}) {
+      SCOPED_TRACE(testing::Message() << "path " << path << ", generation " << int(generation));
+      HTABLE named = TableNew("null_names", 32, DB_TABLE_NAMED, DB_TABLE_DATA_STRING, generation, FALSE);
+      EXPECT_EQ(add(named, path), 1u);
+      EXPECT_EQ(add(named, path), 0u);  // the empty name is taken
+      HTABLE unnamed = TableNew("null_names", 32, 0, DB_TABLE_DATA_STRING, generation, FALSE);
+      EXPECT_EQ(add(unnamed, path), 1u);
+      EXPECT_EQ(add(unnamed, path), 2u);
+      TableDispose(&named, TRUE);
+      TableDispose(&unnamed, TRUE);
+    }
+  }
+}
