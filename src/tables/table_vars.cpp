@@ -10,6 +10,8 @@
 #include <drawbase/foundation.h>
 #include <drawbase/vertex.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -44,12 +46,21 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// An integer variable reads its leading whole number, as a base-10 strtol would: white space,
+// a sign and digits; text after the digits is ignored (with a trace line), so values stored
+// as "12abc" read 12. Text without a leading number, and a number outside 32 bits, is
+// refused.
 bool ParseLong(std::string_view s, LONG* out) {
-  s = Trim(s.substr(0, kMaxNumberText));
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  s = s.substr(0, kMaxNumberText);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  std::string_view number = s;
+  if (s.size() > 1 && s[0] == '+' && s[1] != '-') s.remove_prefix(1);
   LONG v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 10);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return false;
+  if (ec != std::errc()) return false;
+  auto rest = std::string_view(end, size_t(s.data() + s.size() - end));
+  if (std::any_of(rest.begin(), rest.end(), [](char c) { return !std::isspace(static_cast<unsigned char>(c)); }))
+    DB_TRACE("integer '%.*s': text after the number ignored", int(number.size()), number.data());
   *out = v;
   return true;
 }

@@ -41,9 +41,12 @@ TEST(TableVars, ReadAsTheAskedKind) {
   // Wrong kinds are refused and leave the output alone.
   iv = 7;
   EXPECT_EQ(TableGetIntVar(v.h, s, &iv), 0);
-  EXPECT_EQ(TableGetIntVar(v.h, bad, &iv), 0);
-  EXPECT_EQ(TableGetIntVar(v.h, n, &iv), 0);
   EXPECT_EQ(iv, 7);
+  // An integer is the text's leading number.
+  EXPECT_EQ(TableGetIntVar(v.h, bad, &iv), 1);
+  EXPECT_EQ(iv, 12);
+  EXPECT_EQ(TableGetIntVar(v.h, n, &iv), 1);
+  EXPECT_EQ(iv, 2);
   EXPECT_EQ(TableGetNumericVar(v.h, big, &nv), 0);
   EXPECT_EQ(TableGetVertexVar(v.h, huge, &vx), 0);
   EXPECT_EQ(TableGetVertexVar(v.h, s, &vx), 0);
@@ -404,5 +407,29 @@ TEST(TableInvoke, EveryAddPathTakesANullNameAsTableEntryNewDoes) {
       TableDispose(&named, TRUE);
       TableDispose(&unnamed, TRUE);
     }
+  }
+}
+
+// Integer variables read their leading whole number; text without one, or a number beyond 32
+// bits, is refused and leaves the output alone.
+TEST(TableVars, IntegersReadTheirLeadingNumber) {
+  VarTable v;
+  struct Case {
+    const char* text;
+    int ok;
+    LONG value;
+  } cases[] = {
+      {"12abc", 1, 12}, {" 7", 1, 7},  {"-3 ", 1, -3}, {"+5x", 1, 5},  {"2.5", 1, 2},
+      {"\t42\n", 1, 42}, {"0x1F", 1, 0}, {"-2147483648", 1, INT32_MIN},
+      {"abc", 0, 0},    {"", 0, 0},     {"-", 0, 0},    {"+", 0, 0},    {"+-5", 0, 0},
+      {" x12", 0, 0},   {"2147483648", 0, 0}, {"99999999999", 0, 0},
+  };
+  for (const Case& c : cases) {
+    DWORD id = v.Add("$V", c.text);
+    ASSERT_NE(id, 0u) << c.text;
+    LONG out = 777;
+    EXPECT_EQ(TableGetIntVar(v.h, id, &out), c.ok) << "'" << c.text << "'";
+    EXPECT_EQ(out, c.ok ? c.value : 777) << "'" << c.text << "'";
+    TableEntryDelete(v.h, id, TRUE);
   }
 }
