@@ -57,6 +57,9 @@ DRAWBASE_API DrawingStruct* AppDrawingNewEx(AppStruct* app, int loadDefaults, DB
                                             DB_UINT_PTR b, int addToApp);
 DRAWBASE_API int AppAddDrawing(AppStruct* app, DrawingStruct* drawing);
 DRAWBASE_API int AppDeleteDrawing(AppStruct* app, DrawingStruct* drawing);
+/* Walk the ring: AppDrawingFirst returns the first drawing and sets `pos`; AppDrawingNext
+ * returns the drawing at `pos` and advances it, null at the end of the ring and for a position
+ * at a drawing of another application (or of none). */
 DRAWBASE_API DrawingStruct* AppDrawingFirst(AppStruct* app, DB_UINT_PTR* pos);
 DRAWBASE_API DrawingStruct* AppDrawingNext(AppStruct* app, DB_UINT_PTR* pos);
 DRAWBASE_API int AppDrawingCount(AppStruct* app);

@@ -86,6 +86,12 @@ extern "C" DRAWBASE_API DrawingStruct* AppDrawingNext(AppStruct* handle, DB_UINT
     *pos = 0;
     return nullptr;
   }
+  if (d->app != app) {
+    // A position from another application's ring (or no ring) would walk that ring.
+    DB_TRACE("AppDrawingNext: the position is a drawing of another application");
+    *pos = 0;
+    return nullptr;
+  }
   *pos = reinterpret_cast<DB_UINT_PTR>(d->next_drawing);
   return d;
 }

@@ -211,9 +211,19 @@ TEST(AppRing, DrawingsAreWalkedInOrderAndTitledByTheCounter) {
   DrawingDispose(&d[0]);
   EXPECT_EQ(AppDrawingCount(s.app), 1);
   EXPECT_EQ(AppDrawingFirst(s.app, &pos), d[2]);
-  // A drawing of one application cannot join another's ring.
+  // A drawing of one application cannot join another's ring, and a position at a drawing of
+  // another application (or of none) is refused.
   ScopedApp other("ring2.xml");
   EXPECT_EQ(AppAddDrawing(other.app, d[2]), 0);
+  DrawingStruct* theirs = AppDrawingNewEx(other.app, 0, 0, 0, 1);
+  DrawingStruct* loose = DrawingNewEx(0, 0);
+  ASSERT_TRUE(theirs && loose);
+  for (DrawingStruct* foreign : {theirs, loose}) {
+    pos = reinterpret_cast<DB_UINT_PTR>(foreign);
+    EXPECT_EQ(AppDrawingNext(s.app, &pos), nullptr);
+    EXPECT_EQ(pos, 0u);
+  }
+  DrawingDispose(&loose);
 }
 
 TEST(AppSettings, DefaultsWithoutASectionAndWritesOnlyForKeyedBits) {
