@@ -4,7 +4,8 @@
 // applications in one process never meet in the process-wide table list.
 //
 // The pen-style, brush, text-style and 3D-style tables are shared by every application of the
-// process: the first application makes them and the last one releases them.
+// process: the first application makes them, each with its default first entry, and the last
+// one releases them with their entries' data.
 #include "app/app_internal.h"
 #include "app/app_state.h"
 #include "app/resources.h"
@@ -13,11 +14,13 @@
 
 #include <drawbase/foundation.h>
 #include <drawbase/profile.h>
+#include <drawbase/styles.h>
 #include <drawbase/table.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace drawbase::app {
 
@@ -173,20 +176,43 @@ bool MakeSettings(AppStruct* app) {
   return true;
 }
 
-bool AcquireSharedStyles(AppStruct* app, bool first) {
-  if (g_shared_users == 0) {
-    for (int i = 0; i < 4; ++i) {
-      const TableDef& s = kSharedStyles[i];
-      g_shared[i] = NewTable(app, s.name, s.max_name, s.flags, s.kind, s.generation);
-      if (!g_shared[i]) {
-        for (int j = 0; j < i; ++j) TableDispose(&g_shared[j], 0);
-        return false;
-      }
+// The first entry of each style table, ID 1: the default pen, brush, text style and 3D style.
+constexpr DbPenStyle kFirstPen{1.0, 0.0, -3, 2, -2, 0x82};
+constexpr DbBrushStyle kFirstBrush{1.0, 0.0, -5, 0, 0.0, 0.0, 0x80, 0};
+constexpr DbTextStyle kFirstTextStyle{0, 0, 1.0, 1, -3, -7, 0, 1, 0, 0.0};
+constexpr Db3DStyle kFirst3DStyle{5, 0, 0, 0, 0.0};
+
+bool AddFirstEntry(HTABLE table, const void* record, size_t size) {
+  void* block = DBAPINewEx(size);
+  if (!block) return false;
+  std::memcpy(block, record, size);
+  if (TableEntryNew(table, nullptr, block, DWORD(size), 0) == 1) return true;
+  DBAPIDisposeEx(block);
+  DB_TRACE("the first entry of a style table could not be made");
+  return false;
+}
+
+// The style tables with their first entries, made by the first application of the process.
+bool MakeSharedStyles(AppStruct* app) {
+  const std::pair<const void*, size_t> first[4] = {{&kFirstPen, sizeof kFirstPen},
+                                                   {&kFirstBrush, sizeof kFirstBrush},
+                                                   {&kFirstTextStyle, sizeof kFirstTextStyle},
+                                                   {&kFirst3DStyle, sizeof kFirst3DStyle}};
+  for (int i = 0; i < 4; ++i) {
+    const TableDef& s = kSharedStyles[i];
+    g_shared[i] = NewTable(app, s.name, s.max_name, s.flags, s.kind, s.generation);
+    if (!g_shared[i] || !AddFirstEntry(g_shared[i], first[i].first, first[i].second)) {
+      for (HTABLE& t : g_shared) TableDispose(&t, 1);
+      return false;
     }
   }
+  return true;
+}
+
+bool AcquireSharedStyles(AppStruct* app) {
+  if (g_shared_users == 0 && !MakeSharedStyles(app)) return false;
   ++g_shared_users;
   for (int i = 0; i < 4; ++i) app->tables[kSharedStyles[i].slot] = g_shared[i];
-  (void)first;
   return true;
 }
 
@@ -198,7 +224,7 @@ void ReleaseSharedStyles(AppStruct* app) {
   }
   if (!held || g_shared_users == 0) return;
   if (--g_shared_users == 0)
-    for (HTABLE& t : g_shared) TableDispose(&t, 0);
+    for (HTABLE& t : g_shared) TableDispose(&t, 1);
 }
 
 }  // namespace
@@ -256,10 +282,7 @@ bool CreateAppTables(AppStruct* app, bool first) {
   if (!Make(app, kRegenDef) || !RunAppStep(app, AppStep::RegenMethods, first)) return false;
   if (!Make(app, kFiltersDef) || !RunAppStep(app, AppStep::FileFilters, first)) return false;
   if (!RunAppStep(app, AppStep::NamedColors, first)) return false;
-  if (!AcquireSharedStyles(app, first)) return false;
-  if (!RunAppStep(app, AppStep::PenStyles, first) || !RunAppStep(app, AppStep::Brushes, first) ||
-      !RunAppStep(app, AppStep::TextStyles, first) || !RunAppStep(app, AppStep::P3DStyles, first))
-    return false;
+  if (!AcquireSharedStyles(app)) return false;
   if (!Make(app, kFontsDef) || !RunAppStep(app, AppStep::Fonts, first)) return false;
   if (!Make(app, kMaterialsDef) || !Make(app, kMaterialImagesDef) ||
       !RunAppStep(app, AppStep::Materials, first))
@@ -317,10 +340,6 @@ void ReleaseAppTables(AppStruct* app, bool save, bool last) {
   StopAppStep(app, AppStep::HighlightStyles, last);
   StopAppStep(app, AppStep::TextEngine, last);
   StopAppStep(app, AppStep::ScratchGraphic, last);
-  StopAppStep(app, AppStep::P3DStyles, last);
-  StopAppStep(app, AppStep::TextStyles, last);
-  StopAppStep(app, AppStep::Brushes, last);
-  StopAppStep(app, AppStep::PenStyles, last);
   ReleaseSharedStyles(app);
   // Anything a subsystem left in a slot.
   for (int i = 0; i < kTableSlots; ++i) Dispose(app, i, 0);

@@ -19,10 +19,6 @@ enum class AppStep : int {
   RegenMethods,     // "_RegenMethods_" filled from the "Regens" folder, each method opened
   FileFilters,      // "_Filters_" filled from the "Filters" folder
   NamedColors,      // the named-colour table
-  PenStyles,        // first entry of "_PenStyles_" (1.0, 0.0, -3, 2, -2, 0x82)
-  Brushes,          // first entry of "_Brushes_" (1.0, 0.0, -5, 0.0, 0.0, 0x80, 0)
-  TextStyles,       // first entry of "_TextStyles_" (0, 1.0, 1, -3, -7, 0, 1, 0.0)
-  P3DStyles,        // first entry of "_P3DStyles_" (5, 0, 0, 0.0)
   Fonts,            // first font and the "SHX_Fonts" section
   Materials,        // "Materials" and "Material_Images"
   Renderers,        // "_Renders_" from the "Renders" folder

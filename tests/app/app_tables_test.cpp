@@ -3,6 +3,8 @@
 // by side.
 #include "app/app_support.h"
 
+#include <drawbase/graphic.h>
+#include <drawbase/styles.h>
 #include <drawbase/table.h>
 #include <drawbase/units.h>
 
@@ -67,6 +69,44 @@ TEST(AppTables, SharedStyleTablesOutliveTheFirstApplication) {
   EXPECT_EQ(AppGetTableEx(b, 4), pens);
   AppDispose(&b);
   EXPECT_EQ(TableGetHandle(name.c_str()), nullptr);
+}
+
+// Each style table starts with its default entry, ID 1, made once for the process: the pen a
+// new graphic holds, the default brush, text style and 3D style.
+TEST(AppTables, StyleTablesStartWithTheirDefaultEntry) {
+  const DbPenStyle pen{1.0, 0.0, -3, 2, -2, 0x82};
+  const DbBrushStyle brush{1.0, 0.0, -5, 0, 0.0, 0.0, 0x80, 0};
+  const DbTextStyle text{0, 0, 1.0, 1, -3, -7, 0, 1, 0, 0.0};
+  const Db3DStyle style3d{5, 0, 0, 0, 0.0};
+  struct Case {
+    int slot;
+    const char* name;
+    const void* record;
+    size_t size;
+  } cases[] = {{4, "_PenStyles_", &pen, sizeof pen},
+               {10, "_Brushes_", &brush, sizeof brush},
+               {12, "_TextStyles_", &text, sizeof text},
+               {27, "_P3DStyles_", &style3d, sizeof style3d}};
+  ScopedApp a("styles_first_a.xml"), b("styles_first_b.xml");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HTABLE t = AppGetTableEx(b.app, c.slot);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t, AppGetTable(a.app, c.name));
+    EXPECT_EQ(TableCount(t), 1u);  // the second application added none
+    const void* data = TableEntryGetData(t, 1, nullptr);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::memcmp(data, c.record, c.size), 0);
+    // Entries are keyed by their bytes: the same attributes are the same entry.
+    void* same = DBAPINewEx(c.size);
+    std::memcpy(same, c.record, c.size);
+    EXPECT_EQ(TableEntryNew(t, nullptr, same, DWORD(c.size), 0), 0u);
+    DBAPIDisposeEx(same);
+  }
+  GraphicStruct* g = GraphicNewEx(a.app, 0, DB_GRF_TYPE_GENERAL, nullptr, 0);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->pen, 1u);
+  GraphicDispose(&g);
 }
 
 TEST(AppTables, SectionsAreLoadedAtStartAndSavedAtShutDown) {
