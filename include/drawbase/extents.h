@@ -26,6 +26,22 @@ static_assert(sizeof(ExtentsStruct) == 72 && offsetof(ExtentsStruct, flags) == 1
               "extents header layout");
 #endif
 
+/* ---- extents records ---------------------------------------------------------------------- */
+/* A new empty extents record from the "Extents" pool; null (result code 1) when memory is
+ * exhausted. */
+DRAWBASE_API ExtentsStruct* ExtentsNewEx(void);
+/* Returns the record to its pool and clears *extents; null or a cleared handle is a no-op. */
+DRAWBASE_API void ExtentsDispose(ExtentsStruct** extents);
+/* Sets the box from two corners (x1, y1, z1) and (x2, y2, z2), each axis ordered so that the
+ * minimum comes first. 1, or 0 (the box unchanged) for a null record or a coordinate that is
+ * not finite. */
+DRAWBASE_API int ExtentsSet(ExtentsStruct* extents, double x1, double y1, double z1, double x2, double y2,
+                            double z2);
+/* Makes the box empty; 1, or 0 for null. */
+DRAWBASE_API int ExtentsSetEmpty(ExtentsStruct* extents);
+/* 1 when the box is valid (not empty and ordered). */
+DRAWBASE_API int ExtentsIsValid(const ExtentsStruct* extents);
+
 DRAWBASE_END_C
 
 #endif /* DRAWBASE_EXTENTS_H */

@@ -127,4 +127,5 @@ struct DrawingStruct {
   int32_t numeric_state[4];
   int in_scale_setter;
   uint32_t steps_started;  // bit per creation step whose init ran (for disposal)
+  MatrixStruct* work_plane;  // the work plane (local to world), null for the world xy plane
 };

@@ -20,9 +20,9 @@ inline constexpr std::size_t kPoolBlockSize[int(PoolKind::Count)] = {
     80,   // Vertex: VertexStruct
     128,  // Matrix: MatrixStruct, 16 doubles
     72,   // Extents: ExtentsStruct
-    1024, // Viewport
+    640,  // Viewport: sizeof the viewport record
     128,  // Facet
-    512,  // Camera
+    160,  // Camera: sizeof the camera record
     128,  // ACISData
 };
 

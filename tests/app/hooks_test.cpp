@@ -2,6 +2,7 @@
 #include "app/app_support.h"
 
 #include <drawbase/profile.h>
+#include <drawbase/viewport.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +72,20 @@ TEST(HostHooks, TheWholeRuleSet) {
   DrawingGetTitle(direct, title, sizeof title);
   EXPECT_STREQ(title, "hooked");
   DrawingDispose(&direct);
+
+  // "VptHook" runs only with both arguments; its result is ignored.
+  int& vpt_calls = HookVar<int>("g_kov_vpt_calls");
+  ViewportStruct* quiet = ViewportNewEx(5, 0);
+  ASSERT_NE(quiet, nullptr);
+  EXPECT_EQ(vpt_calls, 0);
+  ViewportStruct* vp = ViewportNewEx(5, 6);
+  ASSERT_NE(vp, nullptr);
+  EXPECT_EQ(vpt_calls, 1);
+  EXPECT_EQ(HookVar<void*>("g_kov_last_object"), vp);
+  EXPECT_EQ(HookVar<DB_UINT_PTR>("g_kov_last_arg1"), 5u);
+  EXPECT_EQ(HookVar<DB_UINT_PTR>("g_kov_last_arg2"), 6u);
+  ViewportDispose(&vp);
+  ViewportDispose(&quiet);
 
   // A failing "DwgHook" leaves no drawing.
   setenv("KOVAGX19_TEST_MODE", "dwg-fail", 1);
