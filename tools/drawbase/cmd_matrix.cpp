@@ -22,14 +22,6 @@ struct MatrixHandle {
   ~MatrixHandle() { MatrixDispose(&m); }
 };
 
-bool ParseNumber(const std::string& text, double* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  *value = std::strtod(text.c_str(), &end);
-  return *end == '\0' && errno != ERANGE && std::isfinite(*value);
-}
-
 // True when every element is finite (a null matrix is the identity).
 bool Finite(const MatrixStruct* m) {
   if (m)
@@ -53,13 +45,7 @@ int Run(const std::vector<std::string>& args) {
   VertexStruct point{};
   size_t i = 0;
   // Reads `count` numbers after the word at args[i].
-  auto numbers = [&](size_t count, double* out) -> bool {
-    if (i + count >= args.size()) return false;
-    for (size_t k = 0; k < count; ++k)
-      if (!ParseNumber(args[i + 1 + k], &out[k])) return false;
-    i += count;
-    return true;
-  };
+  auto numbers = [&](size_t count, double* out) { return cli::TakeNumbers(args, &i, count, out); };
   for (i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
     double v[16];

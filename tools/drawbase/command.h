@@ -27,6 +27,11 @@ int UsageError(const std::string& message);
 int Failure(const std::string& message);
 // True when args contain "--help" or "-h".
 bool WantsHelp(const std::vector<std::string>& args);
+// A whole argument read as a finite number (no trailing text, no overflow).
+bool ParseNumber(const std::string& text, double* value);
+// Reads `count` numbers following args[*i] into `out` and advances *i past them; false (and
+// *i unchanged) when there are fewer or one is not a finite number.
+bool TakeNumbers(const std::vector<std::string>& args, size_t* i, size_t count, double* out);
 
 }  // namespace cli
 

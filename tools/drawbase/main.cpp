@@ -4,6 +4,9 @@
 #include <drawbase/foundation.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -53,6 +56,22 @@ int Failure(const std::string& message) {
 bool WantsHelp(const std::vector<std::string>& args) {
   return std::any_of(args.begin(), args.end(),
                      [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+bool ParseNumber(const std::string& text, double* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  *value = std::strtod(text.c_str(), &end);
+  return *end == '\0' && errno != ERANGE && std::isfinite(*value);
+}
+
+bool TakeNumbers(const std::vector<std::string>& args, size_t* i, size_t count, double* out) {
+  if (*i + count >= args.size()) return false;
+  for (size_t k = 0; k < count; ++k)
+    if (!ParseNumber(args[*i + 1 + k], &out[k])) return false;
+  *i += count;
+  return true;
 }
 
 }  // namespace cli
