@@ -182,8 +182,6 @@ bool IsModelSpaceView(const ViewportStruct* vp) {
   return (vp->space_flags & DB_VPT_MODEL_SPACE) && !(vp->space_flags & DB_VPT_PAPER_SPACE);
 }
 
-bool IsPerspectiveView(const ViewportStruct* vp) { return vp->camera && CameraIsPerspective(vp->camera); }
-
 }  // namespace drawbase::geometry
 
 using namespace drawbase::geometry;

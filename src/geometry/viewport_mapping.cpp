@@ -262,8 +262,10 @@ DRAWBASE_API int CSystemWorldToViewportDC(const ViewportStruct* vp, const Vertex
     ok = ViewportNormalizeVertexProjection(vp, &v);
     p = PointOf(&v);
   } else if (vp->matrix) {
-    Vec3 t = TransformPoint(vp->matrix->m, p);
-    p.x = t.x, p.y = t.y;
+    const double* m = vp->matrix->m;
+    double x = p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12];
+    double y = p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13];
+    p.x = x, p.y = y;
   }
   Vec3 d = ToDevice(vp, p);
   Store(out, d);

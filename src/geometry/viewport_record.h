@@ -5,6 +5,7 @@
 #include <drawbase/vertex.h>
 #include <drawbase/viewport.h>
 
+#include "geometry/camera_record.h"
 #include "geometry/matrix_math.h"
 
 #include <cstdint>
@@ -96,7 +97,11 @@ inline void Corners(const double* box, double c[6]) {
 }
 
 bool IsModelSpaceView(const ViewportStruct* vp);
-bool IsPerspectiveView(const ViewportStruct* vp);
+// A perspective view: the camera has the perspective flag (read here directly, since every
+// conversion asks).
+inline bool IsPerspectiveView(const ViewportStruct* vp) {
+  return vp->camera && (vp->camera->flags & DB_CAMERA_PERSPECTIVE);
+}
 void SetPerspectiveDirty(ViewportStruct* vp);
 // Fits the box (already checked finite) with `flags`; see ViewportSetExtentsEx.
 bool Fit(ViewportStruct* vp, double x1, double y1, double z1, double x2, double y2, double z2, uint16_t flags);
