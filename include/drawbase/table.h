@@ -103,8 +103,8 @@ typedef struct DbTableInvoke {
 #define DB_TBLOP_SET_NAME 3     /* f0 table, f1 name -> f2 1 */
 #define DB_TBLOP_GET_OWNER 4    /* f0 table -> f1 owner */
 #define DB_TBLOP_COUNT 5        /* f0 table, f1 filter (0 all, 1 not hidden, 2 hidden) -> f2 count */
-#define DB_TBLOP_ADD 6          /* f0 table, f1 name, f2 variable ID, f3 data, f4 size,
-                                   f5 data is wide text -> f6 ID */
+#define DB_TBLOP_ADD 6          /* f0 table, f1 name (null: empty), f2 variable ID, f3 data,
+                                   f4 size, f5 data is wide text -> f6 ID */
 #define DB_TBLOP_DELETE 7       /* f0 table, f1 ID, f2 dispose data -> f3 1 when it existed */
 #define DB_TBLOP_EXISTS 8       /* f0 table, f1 ID -> f2 bool */
 #define DB_TBLOP_GET_ENTRY_NAME 9  /* f0 table, f1 ID, f2 buffer, f3 size (-1: length only) -> f4 length */
@@ -165,6 +165,7 @@ DRAWBASE_API int TableCopy(HTABLE source, HTABLE destination, BYTE dataKind, DWO
 
 /* ---- entries ----------------------------------------------------------------------------- */
 /* Adds an entry; 0 when the name (or data key) is taken, too long, or the table is invalid.
+ * A null name is the empty name (here and on every other add path, ZRTableInvoke's included).
  * With `wideText` the data is a wide string: it is copied and the caller's block is released
  * with DBAPIDisposeEx, whatever the result. */
 DRAWBASE_API DWORD TableEntryNew(HTABLE table, const char* name, void* data, DWORD size, BOOL wideText);
