@@ -36,7 +36,7 @@ struct TableDef {
 };
 
 constexpr TableDef kTableDefs[] = {
-    {DB_DWG_TABLE_LINESTYLES, "_LineStyles_", 0x104, 2, 1, 3, 0},
+    {DB_DWG_TABLE_LINESTYLES, "_LineStyles_", 0x104, 2, 1, 3, 1},
     {DB_DWG_TABLE_BRUSHSTYLES, "_BrushStyles_", 0x104, 2, 1, 3, 0},
     {DB_DWG_TABLE_PROPERTYSTYLES, "_PropertyStyles_", 0x104, 2, 2, 2, 1},
     {DB_DWG_TABLE_PROPERTYTREES, "_PropertyTrees_", 0x104, 6, 1, 2, 0},
@@ -140,7 +140,7 @@ bool LoadDrawingDefaults(AppStruct* app, DrawingStruct* d) {
     if (s.slot < 0) {
       DrawingSectionLoader load = DrawingSectionLoaderAt(s.owner);
       if (!load) continue;  // the table's code is not part of this library
-      got = load(d, profile, s.section);
+      got = load(app, d, profile, s.section);
     } else {
       HTABLE t = T(d, s.slot);
       if (!t) {

@@ -56,15 +56,16 @@ enum class DrawingDefaultsStep : int {
 };
 
 // Profile sections of a new drawing that the table's own code loads (AppDrawingNewEx with
-// defaults). The loader answers the number of records read, 0 for a missing section, and a
-// negative value when the load failed.
+// defaults, before the drawing joins `app`). The loader answers the number of records read, 0
+// for a missing section, and a negative value when the load failed.
 enum class DrawingSection : int {
   LineStyles,   // "LineStyle_Table" into table 3
   BrushStyles,  // "BrushStyle_Table" into table 10
   Layers,       // "Layer_Table" into the layer table
   Count
 };
-using DrawingSectionLoader = int32_t (*)(DrawingStruct* drawing, void* profile, const char* section);
+using DrawingSectionLoader = int32_t (*)(AppStruct* app, DrawingStruct* drawing, void* profile,
+                                         const char* section);
 
 struct AppStepHooks {
   // `first` is non-zero for the first application of the process.

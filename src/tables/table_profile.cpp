@@ -3,6 +3,7 @@
 // process-wide lock; the profile's own file lock serialises them with other processes.
 #include "tables/table_api_guard.h"
 #include "tables/table_base.h"
+#include "tables/table_store_access.h"
 
 #include "platform/module.h"
 #include "platform/text.h"
@@ -12,7 +13,6 @@
 #include <drawbase/table_store.h>
 
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -20,23 +20,8 @@ using namespace drawbase::tables;
 using drawbase::platform::Utf16ToUtf8;
 using drawbase::platform::Utf8ToUtf16;
 
-namespace {
+namespace drawbase::tables {
 
-// The table store's entries, resolved by name once.
-struct TableStore {
-  drawbase::platform::Module module;
-  DbXmlGetProfileSectionFn get_section = nullptr;
-  DbXmlWriteProfileSectionFn write_section = nullptr;
-  DbXmlTableEntryGetFn entry_get = nullptr;
-  DbXmlTableEntryAddFn entry_add = nullptr;
-  DbXmlTableEntrySetFn entry_set = nullptr;
-  DbXmlTableRemoveEntriesFn remove_entries = nullptr;
-  DbXmlTableDisposeFn dispose = nullptr;
-  DbXmlTableDiscardFn discard = nullptr;
-  bool ready = false;
-};
-
-// "LOCK_ZR_INI": serialises every call sequence into the table store.
 std::recursive_mutex& IniLock() {
   static auto* lock = new std::recursive_mutex;
   return *lock;
@@ -64,6 +49,100 @@ const TableStore* Store() {
   }();
   return store->ready ? store : nullptr;
 }
+
+namespace {
+// Takes the record the store handed out (and clears it for the next one).
+StoreRecord TakeStoreRecord(DbPropertyInfo* info) {
+  StoreRecord r;
+  r.id = info->id;
+  r.type = info->vartype;
+  r.name = info->label ? std::u16string(info->label) : std::u16string(info->name);
+  if (info->valueW)
+    r.value = Utf16ToUtf8(info->valueW);
+  else if (info->value)
+    r.value = info->value;
+  DbPropertyInfoClear(info);
+  *info = DbPropertyInfo{};
+  return r;
+}
+
+// Collects every record of an open section; the section stays open.
+void CollectRecords(const TableStore* store, DbXmlSection* s, std::vector<StoreRecord>* records) {
+  DB_UINT_PTR cursor = 0;
+  DbPropertyInfo info{};
+  try {
+    while (store->entry_get(s, &cursor, &info)) records->push_back(TakeStoreRecord(&info));
+  } catch (...) {
+    DbPropertyInfoClear(&info);
+    throw;
+  }
+}
+}  // namespace
+
+SectionRead ReadSectionRecords(HPROFILE profile, const char* section, std::vector<StoreRecord>* records) {
+  records->clear();
+  const TableStore* store = Store();
+  if (!store || !profile || !section) return SectionRead::Failed;
+  std::lock_guard<std::recursive_mutex> lock(IniLock());
+  DbXmlSection* s = store->get_section(profile, section, 0);
+  if (!s) {
+    if (dbProfileGetState(profile) == DB_PROFILE_STATE_DAMAGED) {
+      DB_TRACE("profile cannot be read; section %s not loaded", section);
+      return SectionRead::Failed;
+    }
+    return SectionRead::Missing;
+  }
+  try {
+    CollectRecords(store, s, records);
+  } catch (...) {
+    store->dispose(s);
+    throw;
+  }
+  store->dispose(s);
+  return SectionRead::Ok;
+}
+
+SectionWriter::~SectionWriter() {
+  if (section_) store_->discard(section_);
+}
+
+bool SectionWriter::Open(HPROFILE profile, const char* section, DWORD section_flags, DWORD first_id,
+                         DWORD table_flags, bool* is_protected) {
+  store_ = Store();
+  if (!store_ || !profile || !section) return false;
+  lock_ = std::unique_lock<std::recursive_mutex>(IniLock());
+  int prot = 0;
+  section_ = store_->write_section(profile, section, section_flags, first_id, table_flags, &prot);
+  if (!section_) return false;
+  *is_protected = prot != 0;
+  CollectRecords(store_, section_, &records);
+  return true;
+}
+
+bool SectionWriter::Commit() {
+  if (!section_) return false;
+  store_->remove_entries(section_);
+  for (const StoreRecord& r : records) {
+    DbPropertyInfo info{};
+    info.id = r.id;
+    info.vartype = r.type;
+    size_t n = r.name.size() < 259 ? r.name.size() : 259;
+    std::memcpy(info.name, r.name.data(), n * sizeof(WCHAR));
+    info.name[n] = 0;
+    if (r.name.size() > 259) info.label = const_cast<WCHAR*>(r.name.c_str());
+    // The store keeps narrow values as they stand; the text of every style record is UTF-8.
+    info.value = const_cast<char*>(r.value.c_str());
+    bool ok = store_->entry_add(section_, &info) != 0;
+    if (!ok) return false;
+  }
+  DbXmlSection* s = section_;
+  section_ = nullptr;
+  return store_->dispose(s) != 0;
+}
+
+}  // namespace drawbase::tables
+
+namespace {
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -8,6 +8,7 @@
 #include <drawbase/drawing.h>
 #include <drawbase/foundation.h>
 #include <drawbase/graphic.h>
+#include <drawbase/linestyle.h>
 #include <drawbase/profile.h>
 #include <drawbase/table.h>
 
@@ -218,8 +219,9 @@ struct NamedEntry {
   const char* text;  // null: the entry holds no data
 };
 
-// A drawing's tables as the demo fills and checks them: which slot, which profile section,
-// and the data kind and generation of a fresh table that takes the section back.
+// A drawing's tables as the demo fills and checks them through the table framework: which
+// slot, which profile section, and the data kind and generation of a fresh table that takes
+// the section back.
 struct DemoTable {
   int32_t slot;
   const char* section;
@@ -229,18 +231,30 @@ struct DemoTable {
   size_t count;
 };
 
-// Line style names (their pattern records belong to the line styles themselves) and template
-// macros, whose data is text owned by the table.
-const NamedEntry kLineStyles[] = {{"DASHED", nullptr}, {"HIDDEN", nullptr}, {"CENTER", nullptr},
-                                  {"PHANTOM", nullptr}, {"DOT", nullptr},    {"BORDER", nullptr}};
+// Template macros, whose data is text owned by the table.
 const NamedEntry kMacros[] = {{"Zoom all", "zoom extents"},
                               {"New layer", "layer new \"Layer %d\""},
                               {"Label area", "text \"Area: %area%\" at %centroid%"},
                               {"Grid 10", "grid spacing 10 10"}};
 const DemoTable kDemoTables[] = {
-    {DB_DWG_TABLE_LINESTYLES, "LineStyle_Table", DB_TABLE_DATA_SHARED, 3, kLineStyles, std::size(kLineStyles)},
     {DB_DWG_TABLE_TEMPLATEMACROS, "TemplateMacros_Table", DB_TABLE_DATA_STRING, 2, kMacros, std::size(kMacros)},
 };
+
+// Line styles, saved and reloaded by the line style code itself.
+struct DemoLineStyle {
+  const char16_t* name;
+  int count;
+  double items[6];
+};
+const DemoLineStyle kLineStyles[] = {
+    {u"DASHED", 2, {0.5, -0.25}},
+    {u"HIDDEN", 2, {0.25, -0.125}},
+    {u"CENTER", 4, {1.25, -0.25, 0.25, -0.25}},
+    {u"PHANTOM", 6, {1.25, -0.25, 0.25, -0.25, 0.25, -0.25}},
+    {u"DOT", 2, {0.0, -0.25}},
+    {u"BORDER", 6, {0.5, -0.25, 0.5, -0.25, 0.0, -0.25}},
+};
+constexpr const char* kLineStyleSection = "LineStyle_Table";
 
 std::string FillTable(DemoRun& run, const DemoTable& demo_table) {
   HTABLE table = DrawingGetTableEx(run.drawing, demo_table.slot);
@@ -265,6 +279,10 @@ std::string FillTable(DemoRun& run, const DemoTable& demo_table) {
 }
 
 std::string FillTables(DemoRun& run) {
+  HTABLE styles = LineStyleGetHandle(run.drawing);
+  for (const DemoLineStyle& ls : kLineStyles)
+    if (!LineStyleNew(styles, reinterpret_cast<const WCHAR*>(ls.name), 0, 1, ls.count, ls.items))
+      return "cannot add a line style";
   for (const DemoTable& demo_table : kDemoTables) {
     std::string error = FillTable(run, demo_table);
     if (!error.empty()) return error;
@@ -412,12 +430,47 @@ std::vector<std::pair<std::string, std::string>> Entries(HTABLE table, bool text
   return out;
 }
 
+// The styles of a line style table by name: flags, alignment and items.
+std::map<std::u16string, std::vector<double>> StyleDefinitions(HTABLE table) {
+  std::map<std::u16string, std::vector<double>> out;
+  DWORD cursor = 0;
+  for (DWORD id = TableEntryFirst(table, &cursor); id; id = TableEntryNext(table, &cursor)) {
+    WCHAR name[512];
+    LineStyleGetName(table, LONG(id), name, 512);
+    std::vector<double> def = {double(LineStyleGetFlags(table, LONG(id))),
+                               double(LineStyleGetAlignment(table, LONG(id))),
+                               LineStyleGetPatternLength(table, LONG(id))};
+    double items[DB_LS_MAX_ITEMS];
+    LONG n = LineStyleGetPattern(table, LONG(id), items);
+    def.insert(def.end(), items, items + n);
+    out[reinterpret_cast<const char16_t*>(name)] = def;
+  }
+  return out;
+}
+
+// Reads the line style section back into a fresh drawing and compares the styles by name.
+std::string ReloadLineStyles(HTABLE original, HPROFILE in, TableCheck* check) {
+  HDRAWING fresh = DrawingNewEx(0, 0);
+  if (!fresh) return "cannot create a drawing to reload into";
+  check->loaded = LineStyleTableLoadSectionFromINI(LineStyleGetHandle(fresh), in, kLineStyleSection);
+  check->same = original && StyleDefinitions(original) == StyleDefinitions(LineStyleGetHandle(fresh));
+  DrawingDispose(&fresh);
+  if (check->saved < 0 || check->loaded < 0) return "the table store module is missing";
+  if (!check->same) return std::string("the reloaded ") + check->name + " differs from the saved one";
+  return "";
+}
+
 // Saves the drawing's filled tables into sections of a profile file, reads the file back from
 // disk into fresh tables and compares them entry by entry.
 std::string SaveAndReload(DemoRun& run) {
   const char* file = "demo-tables.xml";
   HPROFILE out = dbLoadPrivateProfile(0, run.profile_dir.c_str(), file);
   if (!out) return "cannot open the profile for saving";
+  HTABLE styles = LineStyleGetHandle(run.drawing);
+  TableCheck style_check;
+  style_check.name = kLineStyleSection;
+  style_check.entries = styles ? TableCount(styles) : 0;
+  style_check.saved = styles ? LineStyleSaveToINI(styles, out, kLineStyleSection, nullptr, 0, 0, FALSE) : -1;
   for (const DemoTable& demo_table : kDemoTables) {
     HTABLE table = DrawingGetTableEx(run.drawing, demo_table.slot);
     TableCheck check;
@@ -433,7 +486,7 @@ std::string SaveAndReload(DemoRun& run) {
     dbDisposePrivateProfile(&in);
     return "the saved profile could not be read back";
   }
-  std::string error;
+  std::string error = ReloadLineStyles(styles, in, &style_check);
   for (size_t k = 0; k < std::size(kDemoTables) && error.empty(); ++k) {
     const DemoTable& demo_table = kDemoTables[k];
     HTABLE original = DrawingGetTableEx(run.drawing, demo_table.slot);
@@ -451,6 +504,7 @@ std::string SaveAndReload(DemoRun& run) {
       error = std::string("the reloaded ") + check.name + " differs from the saved one";
   }
   dbDisposePrivateProfile(&in);
+  run.tables.insert(run.tables.begin(), style_check);
   return error;
 }
 
