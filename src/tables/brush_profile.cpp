@@ -12,6 +12,7 @@
 #include "platform/trace.h"
 
 #include <drawbase/automation.h>
+#include <drawbase/dbnfapi.h>
 #include <drawbase/foundation.h>
 
 #include <algorithm>
@@ -245,6 +246,8 @@ LONG LoadBrushSection(HTABLE table, HPROFILE profile, const char* section, bool*
     return -1;
   }
   Loader loader(table);
+  // One notify record around the whole load: subscribers get its changes together.
+  NotifyRecordScope scope(table);
   for (const StoreRecord& r : records) loader.Take(r);
   return LONG(records.size());
 }
@@ -266,7 +269,8 @@ DRAWBASE_API LONG BrushStyleSaveToINI(HTABLE table, HPROFILE profile, const char
   return Guarded<LONG>(-1, [&]() -> LONG {
     SectionWriter w;
     bool is_protected = false;
-    if (!w.Open(profile, section, sectionFlags, t->first_id(), t->flags(), &is_protected)) return -1;
+    bool whole = id == 0 && !merge;
+    if (!w.Open(profile, section, sectionFlags, t->first_id(), t->flags(), whole, &is_protected)) return -1;
     if (is_protected && !merge) {
       DB_TRACE("brush save: section %s is protected", section);
       return 0;

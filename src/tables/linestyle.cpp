@@ -39,10 +39,13 @@ bool Same(std::u16string_view a, std::u16string_view b) { return platform::Compa
 
 std::u16string_view View(const WCHAR* s) { return s ? std::u16string_view(s) : std::u16string_view(); }
 
-// The special ID a name stands for, or 1 when it is not a special name.
+// The special ID a name stands for, or 1 when it is not a special name. Only names of a
+// special name's length are compared (case folding keeps the length of these ASCII names).
 LONG SpecialId(std::u16string_view name) {
-  for (LONG id = 0; id >= DB_LS_BYBLOCK; --id)
-    if (Same(name, SpecialStyleName(id))) return id;
+  static const std::u16string names[4] = {SpecialStyleName(0), SpecialStyleName(-1), SpecialStyleName(-2),
+                                          SpecialStyleName(-3)};
+  for (LONG k = 0; k < 4; ++k)
+    if (name.size() == names[k].size() && Same(name, names[k])) return -k;
   return 1;
 }
 

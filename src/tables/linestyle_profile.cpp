@@ -13,6 +13,7 @@
 #include "platform/trace.h"
 
 #include <drawbase/automation.h>
+#include <drawbase/dbnfapi.h>
 #include <drawbase/foundation.h>
 
 #include <algorithm>
@@ -81,58 +82,80 @@ std::string ItemText(HTABLE shapes, const LineStyleStruct& r, int i) {
 // ---- reading ----------------------------------------------------------------------------------
 
 struct Token {
-  std::string text;
+  std::string_view text;
   bool open = false;   // began with an unquoted '<'
   bool close = false;  // ended with an unquoted '>'
 };
 
 // Splits a value at unquoted commas. Quoted text is taken as it stands ("" inside quotes is one
 // quote); outside quotes, blanks and control characters are dropped. A quote left open ends at
-// the end of the value.
-std::vector<Token> Tokenise(std::string_view v) {
-  std::vector<Token> out;
-  Token cur;
-  bool quoted = false, any_quote = false;
-  size_t unquoted_gt = std::string::npos;  // text size after the last unquoted '>'
-  auto finish = [&] {
-    if (unquoted_gt == cur.text.size() && unquoted_gt > 0) {
-      cur.close = true;
-      cur.text.pop_back();
-    }
-    out.push_back(std::move(cur));
-    cur = Token{};
-    any_quote = false;
-    unquoted_gt = std::string::npos;
-  };
-  for (size_t i = 0; i < v.size(); ++i) {
-    char c = v[i];
-    if (quoted) {
-      if (c != '"') {
-        cur.text += c;
-      } else if (i + 1 < v.size() && v[i + 1] == '"') {
-        cur.text += '"';
-        ++i;
-      } else {
-        quoted = false;
+// the end of the value. The token texts live in the tokeniser's buffer until the next value.
+class Tokeniser {
+ public:
+  const std::vector<Token>& Split(std::string_view v) {
+    text_.clear();
+    text_.reserve(v.size());
+    spans_.clear();
+    tokens_.clear();
+    Span cur;
+    bool quoted = false, any_quote = false;
+    size_t unquoted_gt = std::string::npos;  // token length after the last unquoted '>'
+    auto finish = [&] {
+      size_t len = text_.size() - cur.start;
+      if (unquoted_gt == len && len > 0) {
+        cur.close = true;
+        text_.pop_back();
       }
-      continue;
+      spans_.push_back(cur);
+      cur = Span{text_.size()};
+      any_quote = false;
+      unquoted_gt = std::string::npos;
+    };
+    for (size_t i = 0; i < v.size(); ++i) {
+      char c = v[i];
+      if (quoted) {
+        if (c != '"') {
+          text_ += c;
+        } else if (i + 1 < v.size() && v[i + 1] == '"') {
+          text_ += '"';
+          ++i;
+        } else {
+          quoted = false;
+        }
+        continue;
+      }
+      if (c == '"') {
+        quoted = any_quote = true;
+      } else if (c == ',') {
+        finish();
+      } else if (static_cast<unsigned char>(c) <= ' ') {
+        // dropped
+      } else if (c == '<' && text_.size() == cur.start && !any_quote && !cur.open) {
+        cur.open = true;
+      } else {
+        text_ += c;
+        if (c == '>') unquoted_gt = text_.size() - cur.start;
+      }
     }
-    if (c == '"') {
-      quoted = any_quote = true;
-    } else if (c == ',') {
-      finish();
-    } else if (static_cast<unsigned char>(c) <= ' ') {
-      // dropped
-    } else if (c == '<' && cur.text.empty() && !any_quote && !cur.open) {
-      cur.open = true;
-    } else {
-      cur.text += c;
-      if (c == '>') unquoted_gt = cur.text.size();
+    finish();
+    // The buffer no longer grows: views into it stay valid.
+    for (size_t k = 0; k < spans_.size(); ++k) {
+      size_t end = k + 1 < spans_.size() ? spans_[k + 1].start : text_.size();
+      tokens_.push_back({std::string_view(text_).substr(spans_[k].start, end - spans_[k].start), spans_[k].open,
+                         spans_[k].close});
     }
+    return tokens_;
   }
-  finish();
-  return out;
-}
+
+ private:
+  struct Span {
+    size_t start = 0;
+    bool open = false, close = false;
+  };
+  std::string text_;
+  std::vector<Span> spans_;
+  std::vector<Token> tokens_;
+};
 
 struct ShapeSpec {
   std::string font, name, text;
@@ -142,10 +165,10 @@ struct ShapeSpec {
 };
 
 // Reads one key=value pair into the spec; false when the value is malformed.
-bool TakePair(const std::string& pair, ShapeSpec* s) {
+bool TakePair(std::string_view pair, ShapeSpec* s) {
   size_t eq = pair.find('=');
-  if (eq == std::string::npos) return pair.empty();
-  std::string key = pair.substr(0, eq), value = pair.substr(eq + 1);
+  if (eq == std::string_view::npos) return pair.empty();
+  std::string_view key = pair.substr(0, eq), value = pair.substr(eq + 1);
   auto number = [&](double* out) { return StyleParseNumber(value, out); };
   if (key == "f") s->font = value;
   else if (key == "n") s->name = value;
@@ -156,7 +179,7 @@ bool TakePair(const std::string& pair, ShapeSpec* s) {
   else if (key == "s") return number(&s->scale);
   else if (key == "x") return number(&s->x);
   else if (key == "y") return number(&s->y);
-  else DB_TRACE("line style load: unknown key '%s' ignored", key.c_str());
+  else DB_TRACE("line style load: unknown key '%.*s' ignored", int(key.size()), key.data());
   return true;
 }
 
@@ -176,9 +199,9 @@ DWORD MakeShape(HTABLE shapes, const ShapeSpec& s, WORD* kind) {
 }
 
 // Creates or overwrites the style of one record.
-bool LoadRecord(HTABLE table, HTABLE shapes, const StoreRecord& rec) {
+bool LoadRecord(HTABLE table, HTABLE shapes, const StoreRecord& rec, Tokeniser* tokeniser) {
   if (rec.name.empty()) return false;
-  std::vector<Token> tokens = Tokenise(rec.value);
+  const std::vector<Token>& tokens = tokeniser->Split(rec.value);
   double items[DB_LS_MAX_ITEMS] = {};
   ShapeStruct forms[DB_LS_MAX_ITEMS] = {};
   int n = 0;
@@ -192,7 +215,8 @@ bool LoadRecord(HTABLE table, HTABLE shapes, const StoreRecord& rec) {
         forms[n] = ShapeStruct{};
         ++n;
       } else if (!tok.text.empty()) {
-        DB_TRACE("line style '%s': item '%s' skipped", platform::Utf16ToUtf8(rec.name).c_str(), tok.text.c_str());
+        DB_TRACE("line style '%s': item '%.*s' skipped", platform::Utf16ToUtf8(rec.name).c_str(), int(tok.text.size()),
+                 tok.text.data());
       }
       ++i;
       continue;
@@ -238,7 +262,10 @@ LONG LoadLineStyleSection(HTABLE table, HPROFILE profile, const char* section, b
     return -1;
   }
   HTABLE shapes = ShapeGetHandle(TableDrawing(table));
-  for (const StoreRecord& r : records) LoadRecord(table, shapes, r);
+  Tokeniser tokeniser;
+  // One notify record around the whole load: subscribers get its changes together.
+  NotifyRecordScope scope(table);
+  for (const StoreRecord& r : records) LoadRecord(table, shapes, r, &tokeniser);
   return LONG(records.size());
 }
 
@@ -266,7 +293,8 @@ DRAWBASE_API LONG LineStyleSaveToINI(HTABLE table, HPROFILE profile, const char*
   return Guarded<LONG>(-1, [&]() -> LONG {
     SectionWriter w;
     bool is_protected = false;
-    if (!w.Open(profile, section, sectionFlags, t->first_id(), t->flags(), &is_protected)) return -1;
+    bool whole = id == 0 && !merge;
+    if (!w.Open(profile, section, sectionFlags, t->first_id(), t->flags(), whole, &is_protected)) return -1;
     if (is_protected && !merge) {
       DB_TRACE("line style save: section %s is protected", section);
       return 0;

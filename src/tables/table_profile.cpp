@@ -107,7 +107,7 @@ SectionWriter::~SectionWriter() {
 }
 
 bool SectionWriter::Open(HPROFILE profile, const char* section, DWORD section_flags, DWORD first_id,
-                         DWORD table_flags, bool* is_protected) {
+                         DWORD table_flags, bool fresh, bool* is_protected) {
   store_ = Store();
   if (!store_ || !profile || !section) return false;
   lock_ = std::unique_lock<std::recursive_mutex>(IniLock());
@@ -115,7 +115,7 @@ bool SectionWriter::Open(HPROFILE profile, const char* section, DWORD section_fl
   section_ = store_->write_section(profile, section, section_flags, first_id, table_flags, &prot);
   if (!section_) return false;
   *is_protected = prot != 0;
-  CollectRecords(store_, section_, &records);
+  if (!fresh) CollectRecords(store_, section_, &records);
   return true;
 }
 

@@ -50,9 +50,9 @@ enum class SectionRead { Ok, Missing, Failed };
 // section; Failed: no store module, or the profile cannot be read.
 SectionRead ReadSectionRecords(HPROFILE profile, const char* section, std::vector<StoreRecord>* records);
 
-// Opens `section` for writing, holding its current records in `records`; the caller changes
-// the list and commits it, which replaces the section's records in one write of the profile.
-// Without a commit nothing is written.
+// Opens `section` for writing, holding its current records in `records` (unless `fresh`: the
+// caller replaces them all); the caller changes the list and commits it, which replaces the
+// section's records in one write of the profile. Without a commit nothing is written.
 class SectionWriter {
  public:
   SectionWriter() = default;
@@ -63,7 +63,7 @@ class SectionWriter {
   // False when there is no store or the section cannot be opened; `is_protected` tells whether
   // the section refuses a full save.
   bool Open(HPROFILE profile, const char* section, DWORD section_flags, DWORD first_id, DWORD table_flags,
-            bool* is_protected);
+            bool fresh, bool* is_protected);
   // Writes the records; false when the profile file could not be written.
   bool Commit();
 
