@@ -13,6 +13,7 @@
 #include "tables/shape_table.h"
 #include "tables/style_host.h"
 #include "tables/style_notify.h"
+#include "tables/style_text.h"
 
 #include <drawbase/app.h>
 #include <drawbase/brush.h>
@@ -28,16 +29,10 @@ namespace {
 
 HTABLE Slot(DrawingStruct* d, int slot) { return static_cast<HTABLE>(d->tables[slot]); }
 
-std::u16string Resource(uint32_t id, const char16_t* fallback) {
-  WCHAR buf[64];
-  LONG n = DBAPILoadString_w(id, buf, 64);
-  return n > 0 ? std::u16string(buf, size_t(n < 63 ? n : 63)) : std::u16string(fallback);
-}
-
 // The drawing's first entries are made before anyone can have subscribed to its tables.
 int InitLineStyles(DrawingStruct* d) {
   tables::StyleNotifyPause quiet;
-  std::u16string name = Resource(28798, u"CONTINUOUS");
+  std::u16string name = tables::ResourceTextW(28798, u"CONTINUOUS");
   return LineStyleNew(Slot(d, DB_DWG_TABLE_LINESTYLES), name.c_str(), 0, 1, 0, nullptr) != 0;
 }
 
@@ -47,7 +42,7 @@ void DoneShapes(DrawingStruct* d) { tables::DisposeAllShapes(Slot(d, DB_DWG_TABL
 
 int InitBrushStyles(DrawingStruct* d) {
   tables::StyleNotifyPause quiet;
-  std::u16string name = Resource(28807, u"Solid");
+  std::u16string name = tables::ResourceTextW(28807, u"Solid");
   return BrushStyleNew(Slot(d, DB_DWG_TABLE_BRUSHSTYLES), name.c_str(), 0) != 0;
 }
 

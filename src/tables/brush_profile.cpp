@@ -3,7 +3,7 @@
 #include "tables/brush_internal.h"
 #include "tables/brush_profile.h"
 
-#include "tables/style_host.h"
+#include "tables/style_profile.h"
 #include "tables/style_text.h"
 #include "tables/table_api_guard.h"
 #include "tables/table_store_access.h"
@@ -267,48 +267,12 @@ DRAWBASE_API LONG BrushStyleSaveToINI(HTABLE table, HPROFILE profile, const char
     return -1;
   }
   return Guarded<LONG>(-1, [&]() -> LONG {
-    SectionWriter w;
-    bool is_protected = false;
-    bool whole = id == 0 && !merge;
-    if (!w.Open(profile, section, sectionFlags, t->first_id(), t->flags(), whole, &is_protected)) return -1;
-    if (is_protected && !merge) {
-      DB_TRACE("brush save: section %s is protected", section);
-      return 0;
-    }
-    std::vector<DWORD> ids;
-    if (id) {
-      ids.push_back(id);
-    } else {
-      DWORD cursor = 0;
-      for (DWORD s = t->EntryFirst(&cursor); s; s = t->EntryNext(&cursor)) ids.push_back(s);
-    }
-    bool replace_by_name = id || merge;
-    if (!replace_by_name) w.records.clear();
-    LONG n = 0;
-    for (DWORD s : ids) {
-      const BrushStyleStruct* r = BrushRecord(t, s);
-      std::u16string name = t->NameW(s);
-      if (!r || SkippedOnSave(name)) continue;
-      std::vector<StoreRecord> mine;
-      if (!StyleRecords(*r, name, s, &mine)) continue;
-      // The style's earlier records go; its new ones take the place of the first of them.
-      size_t at = w.records.size();
-      if (replace_by_name) {
-        for (size_t i = w.records.size(); i-- > 0;) {
-          if (!Same(w.records[i].name, name)) continue;
-          w.records.erase(w.records.begin() + long(i));
-          at = i;
-        }
-        if (at > w.records.size()) at = w.records.size();
-      }
-      w.records.insert(w.records.begin() + long(at), mine.begin(), mine.end());
-      n += LONG(mine.size());
-    }
-    if (!w.Commit()) {
-      DB_TRACE("brush save: section %s could not be written", section);
-      return -1;
-    }
-    return n;
+    std::vector<DWORD> one{id};
+    return SaveStyleSection(t, profile, section, sectionFlags, id ? &one : nullptr, merge != 0,
+                            [&](DWORD s, const std::u16string& name, std::vector<StoreRecord>* out) {
+                              const BrushStyleStruct* r = BrushRecord(t, s);
+                              return r && !SkippedOnSave(name) && StyleRecords(*r, name, s, out);
+                            });
   });
 }
 
@@ -319,23 +283,9 @@ DRAWBASE_API LONG BrushStyleTableLoadSectionFromINI(HTABLE table, HPROFILE profi
 
 DRAWBASE_API DWORD* dbBrushStyleGetPreset(HDRAWING drawing) {
   HTABLE table = BrushStyleGetHandle(drawing);
-  const StyleHost& host = GetStyleHost();
-  HPROFILE profile = host.drawing_profile ? host.drawing_profile(drawing) : nullptr;
-  if (!table || !profile) return nullptr;
-  return Guarded<DWORD*>(nullptr, [&]() -> DWORD* {
-    std::vector<StoreRecord> records;
-    if (ReadSectionRecords(profile, kPresetSection, &records) != SectionRead::Ok) return nullptr;
-    std::vector<DWORD> ids;
-    for (const StoreRecord& r : records) {
-      DWORD id = FindBrush(table, r.name);
-      if (id && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
-    }
-    if (ids.empty()) return nullptr;
-    auto* out = static_cast<DWORD*>(DBAPINewEx((ids.size() + 1) * sizeof(DWORD)));
-    if (!out) return nullptr;
-    std::copy(ids.begin(), ids.end(), out);
-    out[ids.size()] = 0;
-    return out;
+  if (!table) return nullptr;
+  return Guarded<DWORD*>(nullptr, [&] {
+    return PresetStyleIds(drawing, kPresetSection, [&](std::u16string_view name) { return FindBrush(table, name); });
   });
 }
 

@@ -4,6 +4,7 @@
 #include "tables/brush_internal.h"
 
 #include "tables/style_notify.h"
+#include "tables/style_text.h"
 #include "tables/table_api_guard.h"
 
 #include "platform/text.h"
@@ -23,12 +24,6 @@ namespace {
 
 constexpr uint32_t kNoneText = 28806;
 constexpr uint32_t kSolidText = 28807;
-
-std::u16string Resource(uint32_t id, const char16_t* fallback) {
-  WCHAR buf[64];
-  LONG n = DBAPILoadString_w(id, buf, 64);
-  return n > 0 ? std::u16string(buf, size_t(n < 63 ? n : 63)) : std::u16string(fallback);
-}
 
 bool Same(std::u16string_view a, std::u16string_view b) { return platform::CompareNoCase(a, b) == 0; }
 
@@ -208,13 +203,13 @@ BrushStyleStruct* BrushRecord(CTableBase* t, DWORD id) {
 
 DWORD FindBrush(HTABLE table, std::u16string_view name) {
   CTableBase* t = TableOf(table);
-  if (!t || name.empty() || Same(name, Resource(kNoneText, u"None"))) return 0;
+  if (!t || name.empty() || Same(name, ResourceTextW(kNoneText, u"None"))) return 0;
   DWORD cursor = 0;
   return t->FindFirstW(&cursor, name);
 }
 
 bool IsReservedBrushName(std::u16string_view name) {
-  return Same(name, Resource(kNoneText, u"None")) || Same(name, Resource(kSolidText, u"Solid"));
+  return Same(name, ResourceTextW(kNoneText, u"None")) || Same(name, ResourceTextW(kSolidText, u"Solid"));
 }
 
 void AppendPattern(BrushStyleStruct* record, BrushPatternStruct* line) {
@@ -242,7 +237,7 @@ DRAWBASE_API HTABLE BrushStyleGetHandle(HDRAWING drawing) {
 DRAWBASE_API DWORD BrushStyleNew(HTABLE table, const WCHAR* name, WORD flags) {
   CTableBase* t = TableOf(table);
   std::u16string_view n = View(name);
-  if (!t || n.empty() || Same(n, Resource(kNoneText, u"None"))) {
+  if (!t || n.empty() || Same(n, ResourceTextW(kNoneText, u"None"))) {
     DB_TRACE("BrushStyleNew: no table, an empty name or \"None\"");
     return 0;
   }
@@ -394,7 +389,7 @@ DRAWBASE_API LONG BrushStyleGetName(HTABLE table, DWORD id, WCHAR* buffer, LONG 
   uint32_t room = buffer && size > 0 ? uint32_t(size) : 0;
   return Guarded<LONG>(0, [&]() -> LONG {
     std::u16string name;
-    if (id == 0) name = Resource(kNoneText, u"None");
+    if (id == 0) name = ResourceTextW(kNoneText, u"None");
     else if (CTableBase* t = TableOf(table)) name = t->NameW(id);
     return LONG(platform::CopyToBuffer(std::u16string_view(name), buffer, room));
   });

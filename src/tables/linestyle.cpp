@@ -5,6 +5,7 @@
 #include "tables/shape_table.h"
 #include "tables/style_host.h"
 #include "tables/style_notify.h"
+#include "tables/style_text.h"
 #include "tables/table_api_guard.h"
 
 #include "platform/text.h"
@@ -29,12 +30,6 @@ namespace {
 constexpr uint32_t kUndefinedText = 28800;
 constexpr uint32_t kIndeterminateText = 28801;
 
-std::u16string Resource(uint32_t id, const char16_t* fallback) {
-  WCHAR buf[64];
-  LONG n = DBAPILoadString_w(id, buf, 64);
-  return n > 0 ? std::u16string(buf, size_t(n < 63 ? n : 63)) : std::u16string(fallback);
-}
-
 bool Same(std::u16string_view a, std::u16string_view b) { return platform::CompareNoCase(a, b) == 0; }
 
 std::u16string_view View(const WCHAR* s) { return s ? std::u16string_view(s) : std::u16string_view(); }
@@ -53,8 +48,8 @@ LONG SpecialId(std::u16string_view name) {
 
 std::u16string SpecialStyleName(LONG id) {
   switch (id) {
-    case DB_LS_UNDEFINED: return Resource(kUndefinedText, u"UNDEFINED");
-    case DB_LS_INDETERMINATE: return Resource(kIndeterminateText, u"INDETERMINATE");
+    case DB_LS_UNDEFINED: return ResourceTextW(kUndefinedText, u"UNDEFINED");
+    case DB_LS_INDETERMINATE: return ResourceTextW(kIndeterminateText, u"INDETERMINATE");
     case DB_LS_BYLAYER: return u"BYLAYER";
     case DB_LS_BYBLOCK: return u"BYBLOCK";
     default: return {};

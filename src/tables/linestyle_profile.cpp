@@ -5,6 +5,7 @@
 
 #include "tables/shape_table.h"
 #include "tables/style_host.h"
+#include "tables/style_profile.h"
 #include "tables/style_text.h"
 #include "tables/table_api_guard.h"
 #include "tables/table_store_access.h"
@@ -25,8 +26,6 @@ namespace drawbase::tables {
 namespace {
 
 constexpr const char* kPresetSection = "LineStyle_Table";
-
-bool Same(std::u16string_view a, std::u16string_view b) { return platform::CompareNoCase(a, b) == 0; }
 
 // ---- writing ----------------------------------------------------------------------------------
 
@@ -291,58 +290,15 @@ DRAWBASE_API LONG LineStyleSaveToINI(HTABLE table, HPROFILE profile, const char*
   }
   if (!shapes) shapes = ShapeGetHandle(TableDrawing(table));
   return Guarded<LONG>(-1, [&]() -> LONG {
-    SectionWriter w;
-    bool is_protected = false;
-    bool whole = id == 0 && !merge;
-    if (!w.Open(profile, section, sectionFlags, t->first_id(), t->flags(), whole, &is_protected)) return -1;
-    if (is_protected && !merge) {
-      DB_TRACE("line style save: section %s is protected", section);
-      return 0;
-    }
     bool single = id != 0;
-    std::vector<DWORD> ids;
-    if (single) {
-      ids.push_back(StyleRecord(t, id) ? DWORD(id) : 1);
-    } else {
-      DWORD cursor = 0;
-      for (DWORD s = t->EntryFirst(&cursor); s; s = t->EntryNext(&cursor)) ids.push_back(s);
-    }
-    // Whole table, no merge: the section holds exactly the table afterwards. Otherwise each
-    // style replaces its earlier record(s) of the same name, or is added.
-    bool replace_by_name = single || merge;
-    if (!replace_by_name) w.records.clear();
-    LONG n = 0;
-    for (DWORD s : ids) {
-      const LineStyleStruct* r = StyleRecord(t, LONG(s));
-      std::u16string name = t->NameW(s);
-      if (!r || SkippedOnSave(name, single)) continue;
-      StoreRecord rec;
-      rec.id = s;
-      rec.type = VT_BSTR;
-      rec.name = name;
-      rec.value = LineStyleText(shapes, *r);
-      bool placed = false;
-      if (replace_by_name) {
-        for (auto it = w.records.begin(); it != w.records.end();) {
-          if (!Same(it->name, name)) {
-            ++it;
-          } else if (!placed) {
-            *it = rec;
-            placed = true;
-            ++it;
-          } else {
-            it = w.records.erase(it);
-          }
-        }
-      }
-      if (!placed) w.records.push_back(std::move(rec));
-      ++n;
-    }
-    if (!w.Commit()) {
-      DB_TRACE("line style save: section %s could not be written", section);
-      return -1;
-    }
-    return n;
+    std::vector<DWORD> one{StyleRecord(t, id) ? DWORD(id) : 1u};
+    return SaveStyleSection(t, profile, section, sectionFlags, single ? &one : nullptr, merge != 0,
+                            [&](DWORD s, const std::u16string& name, std::vector<StoreRecord>* out) {
+                              const LineStyleStruct* r = StyleRecord(t, LONG(s));
+                              if (!r || SkippedOnSave(name, single)) return false;
+                              out->push_back({s, VT_BSTR, name, LineStyleText(shapes, *r)});
+                              return true;
+                            });
   });
 }
 
@@ -353,23 +309,11 @@ DRAWBASE_API LONG LineStyleTableLoadSectionFromINI(HTABLE table, HPROFILE profil
 
 DRAWBASE_API LONG* dbLineStyleGetPreset(HDRAWING drawing) {
   HTABLE table = LineStyleGetHandle(drawing);
-  const StyleHost& host = GetStyleHost();
-  HPROFILE profile = host.drawing_profile ? host.drawing_profile(drawing) : nullptr;
-  if (!table || !profile) return nullptr;
-  return Guarded<LONG*>(nullptr, [&]() -> LONG* {
-    std::vector<StoreRecord> records;
-    if (ReadSectionRecords(profile, kPresetSection, &records) != SectionRead::Ok) return nullptr;
-    std::vector<LONG> ids;
-    for (const StoreRecord& r : records) {
-      LONG id = FindStyle(table, r.name);
-      if (id > 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
-    }
-    if (ids.empty()) return nullptr;
-    auto* out = static_cast<LONG*>(DBAPINewEx((ids.size() + 1) * sizeof(LONG)));
-    if (!out) return nullptr;
-    std::copy(ids.begin(), ids.end(), out);
-    out[ids.size()] = 0;
-    return out;
+  if (!table) return nullptr;
+  static_assert(sizeof(LONG) == sizeof(uint32_t), "preset IDs are 32-bit");
+  return Guarded<LONG*>(nullptr, [&] {
+    return reinterpret_cast<LONG*>(PresetStyleIds(
+        drawing, kPresetSection, [&](std::u16string_view name) { return uint32_t(FindStyle(table, name)); }));
   });
 }
 

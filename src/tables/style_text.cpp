@@ -2,6 +2,8 @@
 // profile written in a ',' locale reads back in any other.
 #include "tables/style_text.h"
 
+#include <drawbase/foundation.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -59,6 +61,12 @@ double ExactDegrees(double radians) {
     down = std::nextafter(down, -HUGE_VAL);
   }
   return best;
+}
+
+std::u16string ResourceTextW(uint32_t id, const char16_t* fallback) {
+  WCHAR buf[64];
+  LONG n = DBAPILoadString_w(id, buf, 64);
+  return n > 0 ? std::u16string(buf, size_t(n < 63 ? n : 63)) : std::u16string(fallback);
 }
 
 bool StyleParseInt(std::string_view text, long long* value) {

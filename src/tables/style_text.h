@@ -2,6 +2,7 @@
 // process locale, and the style names of the notification and profile code.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ inline constexpr double kRadToDeg = 57.29577951308232;
 // The degrees to write for an angle: a value next to radians * kRadToDeg that turns back into
 // exactly the same radians when one is found within a few units of the last place.
 double ExactDegrees(double radians);
+// The text of string resource `id` as UTF-16 (at most 63 characters), or `fallback`.
+std::u16string ResourceTextW(uint32_t id, const char16_t* fallback);
 // Reads a whole decimal integer (optional sign); false for anything else or out of range.
 bool StyleParseInt(std::string_view text, long long* value);
 

@@ -71,3 +71,9 @@ ShellRun RunHost(const std::string& args, const std::string& env) {
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }
+
+std::string DecimalCommaLocaleEnv(const std::string& dir) {
+  std::string make = "mkdir -p " + dir + " && localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) return "";
+  return "ASAN_OPTIONS=detect_leaks=0 LOCPATH=" + dir + " LC_ALL=de_DE.UTF-8";
+}

@@ -24,3 +24,9 @@ struct ShellRun {
   std::string out;
 };
 ShellRun RunHost(const std::string& args, const std::string& env = "");
+
+// The environment entries ("ASAN_OPTIONS=... LOCPATH=... LC_ALL=de_DE.UTF-8") that run the host
+// in a German locale (',' decimal separator) built with localedef under `dir`; empty when the
+// locale cannot be built on this machine. glibc's newlocale keeps its copy of LOCPATH, which is
+// no leak of ours: the leak checker of a sanitizer build is off for such runs.
+std::string DecimalCommaLocaleEnv(const std::string& dir);

@@ -38,11 +38,8 @@ TEST(StylesCommand, ListsShowsAndChecks) {
 }
 
 TEST(StylesCommand, ChecksInADecimalCommaLocale) {
-  std::string dir = std::string(DRAWBASE_TEST_MODULE_DIR) + "/locales";
-  std::string make = "mkdir -p " + dir + " && localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
-  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
-  // glibc's newlocale keeps its copy of LOCPATH: no leak of ours, so leak checks are off here.
-  std::string env = "ASAN_OPTIONS=detect_leaks=0 LOCPATH=" + dir + " LC_ALL=de_DE.UTF-8";
+  std::string env = DecimalCommaLocaleEnv(std::string(DRAWBASE_TEST_MODULE_DIR) + "/locales");
+  if (env.empty()) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
   ShellRun check = Styles("--builtin --check", env);
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_NE(check.out.find("32 line styles and 0 brush styles read back identically"), std::string::npos) << check.out;

@@ -65,13 +65,8 @@ TEST(UnitsCommand, FailuresAndUsage) {
 
 // The user's decimal separator is read from the locale; ',' is read and written.
 TEST(UnitsCommand, LocaleSeparator) {
-  std::string dir = std::string(DRAWBASE_TEST_MODULE_DIR) + "/locales";
-  std::string make = "mkdir -p " + dir + " && localedef -i de_DE -f UTF-8 " + dir +
-                     "/de_DE.UTF-8 >/dev/null 2>&1";
-  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
-  // glibc's newlocale leaks its copy of LOCPATH; that is no leak of ours, so the leak
-  // checker of a sanitizer build is off for these runs.
-  std::string env = "ASAN_OPTIONS=detect_leaks=0 LOCPATH=" + dir + " LC_ALL=de_DE.UTF-8";
+  std::string env = DecimalCommaLocaleEnv(std::string(DRAWBASE_TEST_MODULE_DIR) + "/locales");
+  if (env.empty()) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
   EXPECT_EQ(Cli("\"1,5 m\" --to mm", env).out, "1500 mm\n");
   EXPECT_EQ(Cli("\"1,5\" --to m", env).out, "0,0015 m\n");
   EXPECT_EQ(Cli("1.5 --to m", env).status, 1);
