@@ -140,7 +140,7 @@ void ExpectSameStyles(HDRAWING from, HDRAWING to) {
     LineStyleNewEx(probe, u"x", x.flags, x.alignment, x.count, x.items, x.shapes);
     EXPECT_EQ(LineStyleCheck(probe, 0, &y), 1) << U8(name);
     EXPECT_EQ(x.width, y.width) << U8(name);
-    TableDestroy(&probe, 3);
+    TableDispose(&probe, TRUE);
     ++compared;
   }
   EXPECT_GT(compared, 30);
