@@ -3,11 +3,21 @@
 // Every block that crosses the library's boundary is allocated and released through these
 // functions, so that a host or plug-in can free what the library allocated and the reverse.
 // All of them use the one heap of the C runtime.
+//
+// Threads: every function here may run on any thread. The result code is kept per thread.
+// String resources, the heap diagnostics and the trace switches are shared by the process and
+// safe to use from several threads; the fault injection hooks are process-wide (a test arms
+// them from one thread). A string object (CDbString, CDbString_w, the text buffers) is used
+// from one thread at a time.
 #ifndef DRAWBASE_FOUNDATION_H
 #define DRAWBASE_FOUNDATION_H
 
 #include <drawbase/automation.h>
 #include <drawbase/types.h>
+
+#ifdef __cplusplus
+#include <atomic>
+#endif
 
 DRAWBASE_BEGIN_C
 
@@ -86,10 +96,19 @@ DRAWBASE_API int DBAPITestFaultFired(void);
 DRAWBASE_API uint64_t DBAPITestAllocCount(void);
 
 /* The debug trace: lines "file(line): message" go to standard error while both switches are
- * non-zero. Tracing never changes behaviour. */
-DRAWBASE_API extern int g_bZRDebugEnable;
-DRAWBASE_API extern int g_bZRRWDebugEnable;
-/* Reads DRAWBASE_TRACE (any non-empty value other than "0" turns both switches on). */
+ * non-zero. Tracing never changes behaviour. The switches are atomic ints (the size and
+ * representation of an int): a host may turn them on and off from any thread at any time, by
+ * plain assignment. Both start at 0; the library turns them on once, when it is loaded, if
+ * DRAWBASE_TRACE asks for it, and starting an application leaves them as they stand. */
+#ifdef __cplusplus
+DRAWBASE_API extern std::atomic<int> g_bZRDebugEnable;
+DRAWBASE_API extern std::atomic<int> g_bZRRWDebugEnable;
+#else
+DRAWBASE_API extern _Atomic int g_bZRDebugEnable;
+DRAWBASE_API extern _Atomic int g_bZRRWDebugEnable;
+#endif
+/* Reads DRAWBASE_TRACE: any non-empty value other than "0" turns both switches on; otherwise
+ * they keep their values (this call never turns a switch off). Any thread. */
 DRAWBASE_API void ZRDebugInit(void);
 /* Writes one trace line for `file` (its folder and extension are dropped) and `line`. */
 DRAWBASE_API void ZRDebugLine(const char* file, int line, const char* format, ...)

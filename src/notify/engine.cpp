@@ -546,7 +546,7 @@ void Engine::LockRecordSink(const void* object, BOOL lock, DbNotifyCallback call
 void Engine::Notify(LONG priority, const char* file, int line, DWORD code, DWORD mode,
                     DWORD count, va_list params) {
   static bool tracing = false;  // guarded by the notification lock
-  if (code != NFE_APP_ASSERT_MSG && !tracing && TraceNotify() && g_bZRDebugEnable && g_bZRRWDebugEnable) {
+  if (code != NFE_APP_ASSERT_MSG && !tracing && TraceNotify() && platform::TraceOn()) {
     tracing = true;
     char text[512];
     std::snprintf(text, sizeof text, "%s, %s, %d", NotifyEngineGetCodeName(code),

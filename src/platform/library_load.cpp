@@ -9,7 +9,7 @@
 namespace {
 __attribute__((constructor)) void DrawbaseLibraryLoad() {
   using namespace drawbase::platform;
-  ZRDebugInit();
+  InitTraceOnce();
   DecimalSeparator();
   for (int k = 0; k < int(PoolKind::Count); ++k) Pool(PoolKind(k));
   for (int k = 0; k < int(LockId::Count); ++k) Lock(LockId(k));

@@ -8,9 +8,13 @@
 #include <string>
 
 extern "C" {
-DRAWBASE_API int g_bZRDebugEnable = 0;
-DRAWBASE_API int g_bZRRWDebugEnable = 0;
+DRAWBASE_API std::atomic<int> g_bZRDebugEnable{0};
+DRAWBASE_API std::atomic<int> g_bZRRWDebugEnable{0};
 }
+
+// Hosts written for plain int switches read and write them as ints.
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && alignof(std::atomic<int>) == alignof(int));
+static_assert(std::atomic<int>::is_always_lock_free);
 
 namespace {
 std::mutex g_trace_mutex;
@@ -30,13 +34,14 @@ extern "C" {
 
 DRAWBASE_API void ZRDebugInit(void) {
   const char* v = std::getenv("DRAWBASE_TRACE");
-  int on = (v && *v && std::strcmp(v, "0") != 0) ? 1 : 0;
-  g_bZRDebugEnable = on;
-  g_bZRRWDebugEnable = on;
+  if (v && *v && std::strcmp(v, "0") != 0) {
+    g_bZRDebugEnable.store(1, std::memory_order_relaxed);
+    g_bZRRWDebugEnable.store(1, std::memory_order_relaxed);
+  }
 }
 
 DRAWBASE_API void ZRDebugLine(const char* file, int line, const char* format, ...) {
-  if (!(g_bZRDebugEnable && g_bZRRWDebugEnable) || !format) return;
+  if (!drawbase::platform::TraceOn() || !format) return;
   char message[1024];
   va_list args;
   va_start(args, format);
@@ -47,9 +52,18 @@ DRAWBASE_API void ZRDebugLine(const char* file, int line, const char* format, ..
 }
 
 DRAWBASE_API void ZRDebugTraceEx(const char* text) {
-  if (!(g_bZRDebugEnable && g_bZRRWDebugEnable) || !text) return;
+  if (!drawbase::platform::TraceOn() || !text) return;
   std::lock_guard<std::mutex> lock(g_trace_mutex);
   std::fputs(text, stderr);
 }
 
 }  // extern "C"
+
+namespace drawbase::platform {
+
+void InitTraceOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { ZRDebugInit(); });
+}
+
+}  // namespace drawbase::platform
