@@ -14,17 +14,26 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 
 using namespace drawbase::tables;
 using drawbase::platform::CopyToBuffer;
 
 namespace {
 
+// The process's table list, shared by the applications of every thread. The lock guards the
+// links, the set of registered handles (so that a walk's cursor is checked before it is read)
+// and the tables' names, which TableGetHandle compares.
 std::mutex g_list_mutex;
 TableHandleStruct* g_first_table = nullptr;
+std::unordered_set<const TableHandleStruct*>& Registered() {
+  static auto* set = new std::unordered_set<const TableHandleStruct*>;
+  return *set;
+}
 
 void Unlink(HTABLE handle) {
   std::lock_guard<std::mutex> lock(g_list_mutex);
+  if (!Registered().erase(handle)) return;
   for (TableHandleStruct** p = &g_first_table; *p; p = &(*p)->next) {
     if (*p == handle) {
       *p = handle->next;
@@ -70,10 +79,22 @@ HTABLE AttachTable(CTableBase* table, BYTE generation, bool register_table) {
   table->set_handle(handle);
   if (register_table) {
     std::lock_guard<std::mutex> lock(g_list_mutex);
+    try {
+      Registered().insert(handle);
+    } catch (const std::bad_alloc&) {
+      delete table;
+      DBAPIDisposeEx(handle);
+      throw;
+    }
     handle->next = g_first_table;
     g_first_table = handle;
   }
   return handle;
+}
+
+void RenameTable(CTableBase* table, std::string_view name) {
+  std::lock_guard<std::mutex> lock(g_list_mutex);
+  table->SetTableNameA(name);
 }
 
 }  // namespace drawbase::tables
@@ -112,12 +133,15 @@ DRAWBASE_API void TableDispose(HTABLE* table, BOOL disposeData) {
   if (!table || !*table) return;
   HTABLE handle = *table;
   *table = nullptr;
-  if (CTableBase* t = TableOf(handle)) {
-    if (TableObserver* o = t->observer()) o->TableDisposing(*t);
+  CTableBase* t = TableOf(handle);
+  if (TableObserver* o = t ? t->observer() : nullptr) o->TableDisposing(*t);
+  // Out of the process list before it is destroyed: another thread's TableGetHandle or walk
+  // never meets a table that is being destroyed.
+  Unlink(handle);
+  if (t) {
     t->set_dispose_data_on_destroy(disposeData);
     delete t;
   }
-  Unlink(handle);
   DropPropertyInfo(reinterpret_cast<DB_UINT_PTR>(handle));
   drawbase::notify::DropSubscriptions(handle);
   DBAPIDisposeEx(handle);
@@ -153,6 +177,12 @@ DRAWBASE_API HTABLE TableNext(DB_UINT_PTR* cursor) {
   if (!cursor) return nullptr;
   std::lock_guard<std::mutex> lock(g_list_mutex);
   auto h = reinterpret_cast<HTABLE>(*cursor);
+  // The table at the cursor was disposed since the last step (here or on another thread):
+  // the walk ends rather than read it.
+  if (h && !Registered().count(h)) {
+    DB_TRACE("TableNext: the table at the cursor was disposed; the walk ends");
+    h = nullptr;
+  }
   *cursor = reinterpret_cast<DB_UINT_PTR>(h ? h->next : nullptr);
   return h;
 }

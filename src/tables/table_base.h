@@ -302,6 +302,8 @@ CTableBase* TableOf(HTABLE table);
 // into the process's table list when `register_table`. Null (and the object deleted) when
 // memory runs out.
 HTABLE AttachTable(CTableBase* table, BYTE generation, bool register_table);
+// Renames a table under the process list's lock (another thread may be comparing names).
+void RenameTable(CTableBase* table, std::string_view name);
 
 // The owner's variable-change callback: set by the application code, called with the table's
 // owner (application or drawing record) and the change; returns 1 when a callback ran.

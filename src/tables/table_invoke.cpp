@@ -142,7 +142,7 @@ int Run(DbTableInvoke& r) {
       f[3] = TextOut(r, t ? t->TableNameA() : std::string(), f[1], f[2]);
       return 1;
     case DB_TBLOP_SET_NAME:
-      if (t) t->SetTableNameA(TextArg(r, f[1]));
+      if (t) RenameTable(t, TextArg(r, f[1]));
       f[2] = t ? 1 : 0;
       return 1;
     case DB_TBLOP_GET_OWNER:
