@@ -122,8 +122,8 @@ bool RunAppStep(AppStruct* app, AppStep step, bool first) {
 }
 
 void StopAppStep(AppStruct* app, AppStep step, bool last) {
-  if (!(app->services_started & (1u << int(step)))) return;
   const AppStepHooks& h = AppStepAt(step);
+  if (h.init && !(app->services_started & (1u << int(step)))) return;
   if (h.done) h.done(app, last ? 1 : 0);
   app->services_started &= ~(1u << int(step));
 }
@@ -158,8 +158,9 @@ namespace {
 
 AppStruct* NewApp(void* instance, void* window, const WCHAR* profileName, DB_UINT_PTR messageBar,
                   const WCHAR* appName, uint32_t flags, DB_UINT_PTR hookArg, void* hostObject) {
-  // 1. Trace and identity.
-  ZRDebugInit();
+  // 1. Trace (the environment was read at load; a switch the host set since stands) and
+  // identity.
+  platform::InitTraceOnce();
   DbGuid identity = platform::NewGuid();
 
   // 2. The record and its arguments.
@@ -192,8 +193,7 @@ AppStruct* NewApp(void* instance, void* window, const WCHAR* profileName, DB_UIN
   app->mark = kAppMark;
 
   // 6. The new application becomes current. 7. Slots and meter are clear (zero-filled).
-  const bool first = LiveAppCount() == 0;
-  ChainPush(app);
+  const bool first = ChainPush(app);
 
   // 8 to 27. The application tables, loaded from the profile, with the regeneration methods,
   // filters, colours, style tables, fonts, materials, renderers and the scratch graphic.
@@ -207,6 +207,7 @@ AppStruct* NewApp(void* instance, void* window, const WCHAR* profileName, DB_UIN
       if (hr < 0) {
         DB_TRACE("\"AppHook\" failed with 0x%08X", unsigned(hr));
         foundation::ReleaseHostModule(module);
+        BeginClose(app);
         Teardown(app, false);
         DBAPIDisposeEx(app);
         return nullptr;
@@ -238,6 +239,7 @@ AppStruct* NewApp(void* instance, void* window, const WCHAR* profileName, DB_UIN
     ok = app->aux_record != nullptr;
   }
   if (!ok) {
+    BeginClose(app);
     Teardown(app, false);
     DBAPIDisposeEx(app);
     DBAPISetResult(1);
@@ -263,9 +265,11 @@ extern "C" DRAWBASE_API AppStruct* AppNewEx(void* instance, void* window,
 
 extern "C" DRAWBASE_API void AppDispose(AppStruct** handle) {
   if (!handle) return;
-  AppStruct* app = LiveApp(*handle);
-  if (!app) {
-    if (*handle) DB_TRACE("AppDispose: not a live application");
+  // Refused for an application that is not live or is already being disposed (a second call
+  // from another thread, or from a subscriber of the closing notification).
+  AppStruct* app = *handle;
+  if (!BeginClose(app)) {
+    if (app) DB_TRACE("AppDispose: not a live application");
     *handle = nullptr;
     return;
   }
@@ -279,11 +283,4 @@ extern "C" DRAWBASE_API void AppDispose(AppStruct** handle) {
   *handle = nullptr;
 }
 
-extern "C" DRAWBASE_API AppStruct* AppGetCurrentApp(void) {
-  AppStruct* head = ChainHead();
-  if (!head || !head->next_app) return head;
-  pid_t self = getpid();
-  for (AppStruct* a = head; a; a = a->next_app)
-    if (a->process == self) return a;
-  return nullptr;
-}
+extern "C" DRAWBASE_API AppStruct* AppGetCurrentApp(void) { return CurrentApp(); }

@@ -170,8 +170,8 @@ extern "C" DRAWBASE_API int AppGetINIFileName(AppStruct* handle, WCHAR* buffer, 
 }
 
 extern "C" DRAWBASE_API void* AppGetWindow(AppStruct* handle) {
-  AppStruct* app = handle ? LiveApp(handle) : AppGetCurrentApp();
-  return app ? app->window : nullptr;
+  AppPin app = handle ? AppPin::Of(handle) : AppPin::Current();
+  return app ? app.get()->window : nullptr;
 }
 
 extern "C" DRAWBASE_API void AppSetWindow(AppStruct* handle, void* window) {
@@ -403,7 +403,7 @@ extern "C" DRAWBASE_API void RUNASSERT(int condition, int kind, uint32_t* state)
   }
   static const uint32_t ids[4] = {0, 28743, 28744, 28782};
   std::string text = ResourceText(ids[kind], "");
-  AppStruct* app = AppGetCurrentApp();
-  std::string title = app ? ToUtf8(app->app_name) : std::string();
+  std::string title;
+  if (AppPin app = AppPin::Current()) title = ToUtf8(app.get()->app_name);
   ZRDebugLine(__FILE__, __LINE__, "%s: %s", title.c_str(), text.c_str());
 }

@@ -16,7 +16,7 @@ bool CreateAppTables(AppStruct* app, bool first);
 void ReleaseAppTables(AppStruct* app, bool save, bool last);
 
 // Runs one start-up step of another subsystem (an empty slot succeeds) and remembers that it
-// ran; StopAppStep runs its `done` when it ran.
+// ran; StopAppStep runs its `done` when it ran (always for a step without `init`).
 bool RunAppStep(AppStruct* app, AppStep step, bool first);
 void StopAppStep(AppStruct* app, AppStep step, bool last);
 

@@ -5,11 +5,16 @@
 
 #include <drawbase/foundation.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
+#include <utility>
 
 namespace drawbase::app {
 
@@ -20,20 +25,157 @@ std::mutex& StateLock() {
   static std::mutex* m = new std::mutex;
   return *m;
 }
+// Signalled whenever a pin is released; BeginClose waits on it.
+std::condition_variable& Unpinned() {
+  static auto* cv = new std::condition_variable;
+  return *cv;
+}
 AppStruct* g_chain = nullptr;
 int g_app_count = 0;
 std::unordered_set<const DrawingStruct*>& Drawings() {
   static auto* set = new std::unordered_set<const DrawingStruct*>;
   return *set;
 }
+
+std::atomic<uint64_t> g_next_thread_serial{1};
+
+// Changes whenever the chain changes or an application starts closing (under the lock). A
+// thread remembers the answer of its last CurrentLocked with the generation it was found in:
+// while the generation stands, the answer stands, and the unit parsers, which ask for every
+// unit name, need not take the lock. Only answers that need no counted pin are remembered.
+std::atomic<uint64_t> g_generation{1};
+struct RememberedCurrent {
+  uint64_t generation = 0;
+  AppStruct* app = nullptr;
+};
+__attribute__((tls_model("initial-exec"))) constinit thread_local RememberedCurrent t_current;
+
+void ChainChangedLocked() { g_generation.fetch_add(1, std::memory_order_release); }
+
+bool InChainLocked(const AppStruct* app) {
+  for (AppStruct* a = g_chain; a; a = a->next_app)
+    if (a == app) return true;
+  return false;
+}
+
+// True when another thread than `self` is disposing `app`.
+bool ClosingElsewhere(const AppStruct* app, uint64_t self) {
+  return app->closing_thread != 0 && app->closing_thread != self;
+}
+
+AppStruct* CurrentLocked(uint64_t self) {
+  const bool several = g_chain && g_chain->next_app;
+  const pid_t process = several ? getpid() : 0;
+  AppStruct* newest = nullptr;
+  for (AppStruct* a = g_chain; a; a = a->next_app) {
+    if (ClosingElsewhere(a, self) || (several && a->process != process)) continue;
+    if (a->owner_thread == self) return a;
+    if (!newest) newest = a;
+  }
+  return newest;
+}
 }  // namespace
+
+uint64_t ThreadSerial() {
+  thread_local const uint64_t serial = g_next_thread_serial.fetch_add(1, std::memory_order_relaxed);
+  return serial;
+}
 
 AppStruct* LiveApp(AppStruct* app) {
   if (!app) return nullptr;
   std::lock_guard<std::mutex> g(StateLock());
+  return InChainLocked(app) ? app : nullptr;
+}
+
+AppStruct* FindLiveApp(bool (*match)(AppStruct* app, void* data), void* data) {
+  std::lock_guard<std::mutex> g(StateLock());
   for (AppStruct* a = g_chain; a; a = a->next_app)
-    if (a == app) return app;
+    if (match(a, data)) return a;
   return nullptr;
+}
+
+AppStruct* CurrentApp() {
+  const uint64_t self = ThreadSerial();
+  std::lock_guard<std::mutex> g(StateLock());
+  return CurrentLocked(self);
+}
+
+bool BeginClose(AppStruct* app) {
+  if (!app) return false;
+  const uint64_t self = ThreadSerial();
+  std::unique_lock<std::mutex> g(StateLock());
+  if (!InChainLocked(app) || app->closing_thread != 0) return false;
+  app->closing_thread = self;
+  ChainChangedLocked();
+  Unpinned().wait(g, [app] { return app->pins == 0; });
+  return true;
+}
+
+namespace {
+// Pins `app` (already checked live) for the calling thread `self`; the lock is held.
+void PinLocked(AppStruct* app, uint64_t self, AppStruct*& out, bool& counted, bool& own) {
+  out = app;
+  own = app->owner_thread == self;
+  // The owner thread, and a thread that is disposing the application itself, cannot see it
+  // freed under them.
+  counted = !own && app->closing_thread != self;
+  if (counted) ++app->pins;
+}
+}  // namespace
+
+AppPin AppPin::Current() {
+  AppPin pin;
+  RememberedCurrent& remembered = t_current;
+  if (remembered.generation == g_generation.load(std::memory_order_acquire)) {
+    // No application, or one of this thread: neither needs a counted pin.
+    pin.app_ = remembered.app;
+    pin.own_ = remembered.app != nullptr;
+    return pin;
+  }
+  const uint64_t self = ThreadSerial();
+  std::lock_guard<std::mutex> g(StateLock());
+  AppStruct* app = CurrentLocked(self);
+  if (app) PinLocked(app, self, pin.app_, pin.counted_, pin.own_);
+  if (!app || pin.own_)
+    remembered = {g_generation.load(std::memory_order_relaxed), app};
+  else
+    remembered = {};
+  return pin;
+}
+
+AppPin AppPin::Of(AppStruct* app) {
+  AppPin pin;
+  if (!app) return pin;
+  const uint64_t self = ThreadSerial();
+  std::lock_guard<std::mutex> g(StateLock());
+  if (InChainLocked(app) && !ClosingElsewhere(app, self))
+    PinLocked(app, self, pin.app_, pin.counted_, pin.own_);
+  return pin;
+}
+
+AppPin::AppPin(AppPin&& other) noexcept
+    : app_(std::exchange(other.app_, nullptr)),
+      counted_(std::exchange(other.counted_, false)),
+      own_(std::exchange(other.own_, false)) {}
+
+AppPin& AppPin::operator=(AppPin&& other) noexcept {
+  if (this != &other) {
+    Release();
+    app_ = std::exchange(other.app_, nullptr);
+    counted_ = std::exchange(other.counted_, false);
+    own_ = std::exchange(other.own_, false);
+  }
+  return *this;
+}
+
+void AppPin::Release() {
+  if (app_ && counted_) {
+    std::lock_guard<std::mutex> g(StateLock());
+    if (--app_->pins == 0) Unpinned().notify_all();
+  }
+  app_ = nullptr;
+  counted_ = false;
+  own_ = false;
 }
 
 DrawingStruct* LiveDrawing(DrawingStruct* drawing) {
@@ -42,11 +184,14 @@ DrawingStruct* LiveDrawing(DrawingStruct* drawing) {
   return Drawings().count(drawing) ? drawing : nullptr;
 }
 
-void ChainPush(AppStruct* app) {
+bool ChainPush(AppStruct* app) {
+  const uint64_t self = ThreadSerial();
   std::lock_guard<std::mutex> g(StateLock());
+  app->owner_thread = self;
   app->next_app = g_chain;
   g_chain = app;
-  ++g_app_count;
+  ChainChangedLocked();
+  return ++g_app_count == 1;
 }
 
 void ChainRemove(AppStruct* app) {
@@ -56,14 +201,10 @@ void ChainRemove(AppStruct* app) {
       *link = app->next_app;
       app->next_app = nullptr;
       --g_app_count;
+      ChainChangedLocked();
       return;
     }
   }
-}
-
-AppStruct* ChainHead() {
-  std::lock_guard<std::mutex> g(StateLock());
-  return g_chain;
 }
 
 int LiveAppCount() {

@@ -11,6 +11,7 @@
 #include "app/resources.h"
 #include "app/services.h"
 #include "platform/trace.h"
+#include "tables/table_base.h"
 
 #include <drawbase/foundation.h>
 #include <drawbase/profile.h>
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -80,7 +82,10 @@ constexpr TableDef kRendersDef{kRenders, "_Renders_", 0x80, 2, 1, 2};
 constexpr TableDef kPropertyMapDef{kPropertyMap, "_PropertyMap_", 0, 0, 1, 2};
 constexpr TableDef kSharedStyles[] = {kPenDef, kBrushDef, kTextStyleDef, kP3DDef};
 
-// The process-wide style tables and how many applications use them.
+// The process-wide style tables and how many applications use them. Applications on
+// different threads start and stop concurrently: the lock guards the handles, the count and
+// the applications' slots that hold them. The tables are made and disposed outside it.
+std::mutex g_shared_mutex;
 HTABLE g_shared[4] = {};
 int g_shared_users = 0;
 
@@ -192,39 +197,85 @@ bool AddFirstEntry(HTABLE table, const void* record, size_t size) {
   return false;
 }
 
-// The style tables with their first entries, made by the first application of the process.
-bool MakeSharedStyles(AppStruct* app) {
+// The style tables with their first entries, made by the first application of the process
+// (outside the lock: making tables may notify).
+bool MakeSharedStyles(AppStruct* app, HTABLE (&made)[4]) {
   const std::pair<const void*, size_t> first[4] = {{&kFirstPen, sizeof kFirstPen},
                                                    {&kFirstBrush, sizeof kFirstBrush},
                                                    {&kFirstTextStyle, sizeof kFirstTextStyle},
                                                    {&kFirst3DStyle, sizeof kFirst3DStyle}};
   for (int i = 0; i < 4; ++i) {
     const TableDef& s = kSharedStyles[i];
-    g_shared[i] = NewTable(app, s.name, s.max_name, s.flags, s.kind, s.generation);
-    if (!g_shared[i] || !AddFirstEntry(g_shared[i], first[i].first, first[i].second)) {
-      for (HTABLE& t : g_shared) TableDispose(&t, 1);
+    made[i] = NewTable(app, s.name, s.max_name, s.flags, s.kind, s.generation);
+    if (!made[i] || !AddFirstEntry(made[i], first[i].first, first[i].second)) {
+      for (HTABLE& t : made)
+        if (t) TableDispose(&t, 1);
       return false;
     }
   }
   return true;
 }
 
+void SetSharedSlots(AppStruct* app, HTABLE const (&tables)[4]) {
+  for (int i = 0; i < 4; ++i) app->tables[kSharedStyles[i].slot] = tables[i];
+}
+
 bool AcquireSharedStyles(AppStruct* app) {
-  if (g_shared_users == 0 && !MakeSharedStyles(app)) return false;
-  ++g_shared_users;
-  for (int i = 0; i < 4; ++i) app->tables[kSharedStyles[i].slot] = g_shared[i];
+  {
+    std::lock_guard<std::mutex> lock(g_shared_mutex);
+    if (g_shared_users > 0) {
+      ++g_shared_users;
+      SetSharedSlots(app, g_shared);
+      return true;
+    }
+  }
+  HTABLE made[4] = {};
+  if (!MakeSharedStyles(app, made)) return false;
+  {
+    std::lock_guard<std::mutex> lock(g_shared_mutex);
+    if (g_shared_users++ == 0) {
+      for (int i = 0; i < 4; ++i) g_shared[i] = std::exchange(made[i], nullptr);
+    }
+    SetSharedSlots(app, g_shared);
+  }
+  // Another application made them meanwhile.
+  for (HTABLE& t : made)
+    if (t) TableDispose(&t, 1);
   return true;
 }
 
+// The tables name their maker as owner; when it goes while others still use them, a remaining
+// user becomes the owner, so that the owner never names a disposed application.
+void HandOverShared(AppStruct* leaving) {
+  CTableBase* pens = tables::TableOf(g_shared[0]);
+  if (!pens || pens->owner() != leaving) return;
+  AppStruct* heir = FindLiveApp(
+      [](AppStruct* a, void* gone) {
+        return a != gone && a->tables[kSharedStyles[0].slot] == g_shared[0];
+      },
+      leaving);
+  for (HTABLE t : g_shared)
+    if (CTableBase* table = tables::TableOf(t)) table->set_owner(heir);
+}
+
 void ReleaseSharedStyles(AppStruct* app) {
-  bool held = false;
-  for (const TableDef& s : kSharedStyles) {
-    held = held || app->tables[s.slot] != nullptr;
-    app->tables[s.slot] = nullptr;
+  HTABLE gone[4] = {};
+  {
+    std::lock_guard<std::mutex> lock(g_shared_mutex);
+    bool held = false;
+    for (const TableDef& s : kSharedStyles) {
+      held = held || app->tables[s.slot] != nullptr;
+      app->tables[s.slot] = nullptr;
+    }
+    if (!held || g_shared_users == 0) return;
+    if (--g_shared_users == 0) {
+      for (int i = 0; i < 4; ++i) gone[i] = std::exchange(g_shared[i], nullptr);
+    } else {
+      HandOverShared(app);
+    }
   }
-  if (!held || g_shared_users == 0) return;
-  if (--g_shared_users == 0)
-    for (HTABLE& t : g_shared) TableDispose(&t, 1);
+  for (HTABLE& t : gone)
+    if (t) TableDispose(&t, 1);
 }
 
 }  // namespace
@@ -314,6 +365,7 @@ void ReleaseAppTables(AppStruct* app, bool save, bool last) {
   }
   Dispose(app, kPaper, 1);
   Dispose(app, kLUnits, 1);
+  StopAppStep(app, AppStep::MeasureTables, last);
   if (save) {
     Save(app, T(app, kTemplates), "Template_Table");
     Save(app, T(app, kScripts), ResourceText(21908, "Script_Table").c_str());

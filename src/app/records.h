@@ -90,6 +90,11 @@ struct AppStruct {
   char selection_brush[32];       // "GENERAL_SelSB"
   int32_t selection_setting;      // "GENERAL_SelBT", -1 when unset
   uint32_t services_started;  // bit per start-up service whose init ran (for disposal)
+  // Threads (guarded by the application chain's lock): the thread that made the application,
+  // the thread that is disposing it (0 while none), and how many other threads hold it pinned.
+  uint64_t owner_thread;
+  uint64_t closing_thread;
+  int pins;
 };
 
 struct DrawingStruct {

@@ -27,6 +27,7 @@ enum class AppStep : int {
   FilterFollowUp,   // registration follow-up of the file filters
   TextEngine,       // property, style and text engines
   HighlightStyles,  // "Default" and "Selected"
+  MeasureTables,    // area and volume unit tables made on demand (only released, at disposal)
   Count
 };
 
@@ -67,6 +68,10 @@ enum class DrawingSection : int {
 using DrawingSectionLoader = int32_t (*)(AppStruct* app, DrawingStruct* drawing, void* profile,
                                          const char* section);
 
+// A step's `done` runs at disposal when its `init` ran, and always for a step without `init`
+// (one that only releases what the application gathered later). Applications may start and
+// stop on different threads at once: a step that keeps something process-wide guards it and
+// counts its users itself; `first` and `last` are hints, true for at most one application.
 struct AppStepHooks {
   // `first` is non-zero for the first application of the process.
   int (*init)(AppStruct* app, int first);

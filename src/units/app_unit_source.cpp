@@ -7,11 +7,13 @@
 
 #include <cstring>
 
+#include "app/app_state.h"
 #include "platform/trace.h"
 #include "units/number_text.h"
 #include "units/unit_catalog.h"
 
 using namespace drawbase::units;
+using drawbase::app::AppPin;
 
 namespace drawbase::units {
 
@@ -36,13 +38,21 @@ void Seed(HTABLE table) {
 }  // namespace
 
 HTABLE AppUnitTable(AppStruct* app) {
-  if (!app) app = AppGetCurrentApp();
   HTABLE table = app ? AppGetLUnits(app) : nullptr;
   if (table && TableCount(table) == 0) {
     Seed(table);
     SeedScaleSystems(app);
   }
   return table;
+}
+
+HTABLE UnitTableOf(const AppPin& app) {
+  if (!app) return nullptr;
+  // Only the application's own thread fills its tables; another thread that borrows it as
+  // the process's current application reads the built-in units from an empty table.
+  if (app.own()) return AppUnitTable(app.get());
+  HTABLE table = AppGetLUnits(app.get());
+  return table && TableCount(table) != 0 ? table : nullptr;
 }
 
 namespace {
@@ -62,13 +72,17 @@ bool LookupIn(HTABLE table, std::string_view name, UnitInfo* info) {
   return ParseUnitData(data, info);
 }
 
+// The calling thread's current application is pinned for each lookup, so that another thread
+// cannot dispose it (and its unit table) in the middle.
 class AppSource final : public UnitSource {
  public:
   bool Lookup(std::string_view name, UnitInfo* info) const override {
-    return LookupIn(AppUnitTable(nullptr), name, info);
+    AppPin app = AppPin::Current();
+    return LookupIn(UnitTableOf(app), name, info);
   }
   bool PunctuationStartsName(unsigned char c) const override {
-    HTABLE table = AppUnitTable(nullptr);
+    AppPin app = AppPin::Current();
+    HTABLE table = UnitTableOf(app);
     if (!table) return DefaultUnitSource().PunctuationStartsName(c);
     DWORD cursor = 0;
     for (DWORD id = TableEntryFirst(table, &cursor); id; id = TableEntryNext(table, &cursor)) {
@@ -84,6 +98,10 @@ class AppSource final : public UnitSource {
 }  // namespace
 
 bool LookupUnitName(AppStruct* app, std::string_view name, UnitInfo* info) {
+  if (!app) {
+    AppPin current = AppPin::Current();
+    return LookupIn(UnitTableOf(current), name, info);
+  }
   return LookupIn(AppUnitTable(app), name, info);
 }
 

@@ -4,9 +4,13 @@
 #include <drawbase/foundation.h>
 #include <drawbase/profile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
+#include "app/app_state.h"
+#include "app/services.h"
 #include "platform/trace.h"
 
 namespace drawbase::units {
@@ -52,10 +56,17 @@ constexpr MeasureDefault kDefaults[] = {
 
 const char* SectionOf(Measure m) { return m == Measure::kArea ? "LAUnit_Table" : "LVUnit_Table"; }
 
+// The tables of each application, made on its first area or volume conversion and disposed
+// with it. Applications on different threads share the list; every use of a table happens
+// under the lock, since a thread may borrow another thread's application as its current one.
+struct AppTables {
+  AppStruct* app;
+  HTABLE tables[2];
+};
+
 struct State {
   std::mutex mutex;
-  HTABLE tables[2] = {nullptr, nullptr};
-  AppStruct* app = nullptr;  // the application the tables were made for
+  std::vector<AppTables> apps;
 };
 
 State& S() {
@@ -70,9 +81,8 @@ char* CopyText(const char* text) {
   return copy;
 }
 
-// Loads the section of the current application's profile file into the table.
-void LoadMeasureSection(HTABLE table, const char* section) {
-  AppStruct* app = AppGetCurrentApp();
+// Loads the section of the application's profile file into the table.
+void LoadMeasureSection(AppStruct* app, HTABLE table, const char* section) {
   WCHAR file[1024];
   if (!app || AppGetINIFileName(app, file, 1024) <= 0 || AppGetINIFileName(app, nullptr, 0) >= 1024)
     return;
@@ -82,11 +92,11 @@ void LoadMeasureSection(HTABLE table, const char* section) {
   dbDisposePrivateProfile(&profile);
 }
 
-HTABLE MakeTable(Measure m) {
-  // Owned by no application: the tables are made again when the current application changes.
+HTABLE MakeTable(AppStruct* app, Measure m) {
+  // Owned by no application: the table list knows it by its section name.
   HTABLE t = TableNewEx(SectionOf(m), 32, 0x0002, nullptr, 2, 2, 1);
   if (!t) return nullptr;
-  LoadMeasureSection(t, SectionOf(m));
+  LoadMeasureSection(app, t, SectionOf(m));
   if (TableCount(t) == 0) {
     for (const MeasureDefault& d : kDefaults) {
       char* data = CopyText(m == Measure::kArea ? d.area : d.volume);
@@ -97,51 +107,71 @@ HTABLE MakeTable(Measure m) {
   return t;
 }
 
-void DisposeLocked(State& s) {
-  for (HTABLE& t : s.tables)
+// Runs `use` on the table of the calling thread's current application (pinned meanwhile),
+// made on first use; without an application, on a table of the built-in units made for the
+// call. False when the table cannot be made.
+template <typename Use>
+bool WithTable(Measure measure, Use&& use) {
+  const int slot = measure == Measure::kArea ? 0 : 1;
+  app::AppPin app = app::AppPin::Current();
+  if (!app) {
+    HTABLE t = MakeTable(nullptr, measure);
+    bool ok = t && use(t);
     if (t) TableDispose(&t, 1);
-  s.app = nullptr;
+    return ok;
+  }
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto it = std::find_if(s.apps.begin(), s.apps.end(),
+                         [&](const AppTables& e) { return e.app == app.get(); });
+  if (it == s.apps.end()) it = s.apps.insert(s.apps.end(), AppTables{app.get(), {nullptr, nullptr}});
+  HTABLE& t = it->tables[slot];
+  if (!t) t = MakeTable(app.get(), measure);
+  return t && use(t);
 }
+
+// At the application's disposal.
+void DropTables(AppStruct* app, int) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto it = std::find_if(s.apps.begin(), s.apps.end(), [&](const AppTables& e) { return e.app == app; });
+  if (it == s.apps.end()) return;
+  for (HTABLE& t : it->tables)
+    if (t) TableDispose(&t, 1);
+  s.apps.erase(it);
+}
+
+[[maybe_unused]] const bool registered = app::RegisterAppStep(app::AppStep::MeasureTables, {nullptr, DropTables});
 
 }  // namespace
 
-HTABLE MeasureTable(Measure measure) {
-  State& s = S();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  AppStruct* app = AppGetCurrentApp();
-  if (app != s.app) DisposeLocked(s);
-  s.app = app;
-  HTABLE& t = s.tables[measure == Measure::kArea ? 0 : 1];
-  if (!t) t = MakeTable(measure);
-  return t;
-}
-
 bool MeasureUnitText(Measure measure, const std::string& linearName, std::string* text) {
-  HTABLE t = MeasureTable(measure);
-  DWORD cursor = 0;
-  DWORD id = t ? TableEntryGetIDFirst(t, &cursor, linearName.c_str()) : 0;
-  if (!id) return false;
-  BOOL wide = 0;
-  auto* data = static_cast<const char*>(TableEntryGetData(t, id, &wide));
-  if (!data || wide) return false;
-  *text = data;
-  return true;
+  return WithTable(measure, [&](HTABLE t) {
+    DWORD cursor = 0;
+    DWORD id = TableEntryGetIDFirst(t, &cursor, linearName.c_str());
+    if (!id) return false;
+    BOOL wide = 0;
+    auto* data = static_cast<const char*>(TableEntryGetData(t, id, &wide));
+    if (!data || wide) return false;
+    *text = data;
+    return true;
+  });
 }
 
 bool MeasureLinearName(Measure measure, const std::string& text, std::string* linearName) {
-  HTABLE t = MeasureTable(measure);
-  if (!t) return false;
-  DWORD cursor = 0;
-  for (DWORD id = TableEntryFirst(t, &cursor); id; id = TableEntryNext(t, &cursor)) {
-    BOOL wide = 0;
-    auto* data = static_cast<const char*>(TableEntryGetData(t, id, &wide));
-    if (!data || wide || text != data) continue;
-    char name[64];
-    if (TableEntryGetName(t, id, name, sizeof name) <= 0) continue;
-    *linearName = name;
-    return true;
-  }
-  return false;
+  return WithTable(measure, [&](HTABLE t) {
+    DWORD cursor = 0;
+    for (DWORD id = TableEntryFirst(t, &cursor); id; id = TableEntryNext(t, &cursor)) {
+      BOOL wide = 0;
+      auto* data = static_cast<const char*>(TableEntryGetData(t, id, &wide));
+      if (!data || wide || text != data) continue;
+      char name[64];
+      if (TableEntryGetName(t, id, name, sizeof name) <= 0) continue;
+      *linearName = name;
+      return true;
+    }
+    return false;
+  });
 }
 
 }  // namespace drawbase::units

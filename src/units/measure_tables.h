@@ -10,9 +10,10 @@ namespace drawbase::units {
 
 enum class Measure { kArea, kVolume };
 
-// The table of the current application, made and loaded from its profile on first use (the
-// built-in units when the profile has none); null when it cannot be made.
-HTABLE MeasureTable(Measure measure);
+// Each application has its own two tables, made and loaded from its profile on its first area
+// or volume conversion (the built-in units when the profile has none) and disposed with it;
+// the calling thread's current application is the one used. Any thread.
+//
 // The area or volume unit text of a linear unit name; false when the table has no entry.
 bool MeasureUnitText(Measure measure, const std::string& linearName, std::string* text);
 // The linear unit whose area or volume unit text is exactly `text` (first in table order).

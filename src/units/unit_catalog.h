@@ -10,6 +10,10 @@
 #include <drawbase/table.h>
 #include <drawbase/types.h>
 
+namespace drawbase::app {
+class AppPin;
+}
+
 namespace drawbase::units {
 
 struct UnitInfo {
@@ -39,16 +43,21 @@ class UnitSource {
 
 // The built-in defaults.
 const UnitSource& DefaultUnitSource();
-// The unit table of the current application (the built-in units without one).
+// The unit table of the calling thread's current application (the built-in units without
+// one). Any thread: each lookup pins the application for its length.
 const UnitSource& ApplicationUnitSource();
 // The source in use: the application's.
 inline const UnitSource& CurrentUnitSource() { return ApplicationUnitSource(); }
-// The unit table of `app` (null: the current application), filled with the built-in units when
-// it is empty; null without an application.
+// The unit table of `app`, filled with the built-in units when it is empty; null for a null
+// application.
 HTABLE AppUnitTable(AppStruct* app);
+// The unit table of a pinned application; an application of another thread is only read, and
+// its table answers only when it holds units (null otherwise: the built-in units answer).
+HTABLE UnitTableOf(const app::AppPin& app);
 // Gives an application whose profile has no scale systems a metric and an imperial one.
 void SeedScaleSystems(AppStruct* app);
-// Looks a unit name up in the unit table of `app` (null: the current application).
+// Looks a unit name up in the unit table of `app` (null: the calling thread's current
+// application, pinned for the lookup).
 bool LookupUnitName(AppStruct* app, std::string_view name, UnitInfo* info);
 
 // Exact values that make a token a foot or an inch mark.
