@@ -41,7 +41,11 @@ void* CompanionModule(int slot) {
 }
 
 void* CompanionEntry(int slot, const char* name) {
-  void* module = CompanionModule(slot);
+  if (!InRange(slot)) return nullptr;
+  // Resolved under the lock: the last application may be unloading the module on another
+  // thread.
+  platform::CriticalSectionLock lock(Guard());
+  void* module = g_slots[slot].module;
   return module ? app::ModuleEntry(module, name) : nullptr;
 }
 

@@ -2,6 +2,10 @@
 // forwarded families (ties, undo, 3D operations, constraints ...). They are loaded and
 // initialised ("InitApi") with the first application of the process and terminated
 // ("TerminateApi") and unloaded with the last one.
+//
+// Applications may start and stop on different threads: the table, its count of applications
+// and every load, lookup and unload run under one lock. Entries resolved from a module stay
+// valid while some application lives (the module is not unloaded before the last one goes).
 #pragma once
 
 namespace drawbase::foundation {

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 namespace drawbase::graphics {
 
@@ -182,8 +183,18 @@ GraphicStruct* NewGraphic(void* app, uint32_t regen_method, int type, const Grap
 // Disposes a live graphic and its subtree (GraphicDispose without the handle).
 void DisposeGraphic(GraphicStruct* g);
 
-// The process's shared scratch graphic (null while no application exists).
+// The process's shared scratch graphic (null while no application exists). Applications on
+// different threads share it: whoever fills or reads it does so inside a ScratchAccess, which
+// holds the scratch lock (no library call that could wait on another thread in between).
 GraphicStruct* ScratchGraphic();
+class ScratchAccess {
+ public:
+  ScratchAccess();
+  GraphicStruct* graphic() const;
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+};
 
 // Vertex records: a new one from the pool (null on failure), and the release of a record with
 // its wrapper, taking it out of the vertex map that holds it.

@@ -28,7 +28,7 @@ std::string ReadSeparator() {
 }
 }  // namespace
 
-const std::string& DecimalSeparator() {
+std::string DecimalSeparator() {
   std::lock_guard<std::mutex> lock(g_env_mutex);
   if (!g_separator) g_separator = new std::string(ReadSeparator());
   return *g_separator;
@@ -44,9 +44,12 @@ std::string ProfileFolder() {
   if (const char* dir = std::getenv("DRAWBASE_PROFILE_DIR"); dir && *dir) return dir;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::string(xdg) + "/drawbase";
   const char* home = std::getenv("HOME");
-  if (!home || !*home) {
-    if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
-  }
+  // The password database through the re-entrant call: another thread may be reading it.
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if ((!home || !*home) && getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found)
+    home = found->pw_dir;
   return std::string(home ? home : ".") + "/.config/drawbase";
 }
 

@@ -6,9 +6,10 @@
 
 namespace drawbase::platform {
 
-// The decimal separator of the user's LC_NUMERIC locale ('.' when none is set), as UTF-8.
-const std::string& DecimalSeparator();
-// Reads it again (tests that change the locale environment call this).
+// The decimal separator of the user's LC_NUMERIC locale ('.' when none is set), as UTF-8: a
+// copy, since another thread may read it again meanwhile.
+std::string DecimalSeparator();
+// Reads it again (DBAPIWinIniChanged; tests that change the locale environment call this).
 void ReloadDecimalSeparator();
 
 // The profile folder: DRAWBASE_PROFILE_DIR, else $XDG_CONFIG_HOME/drawbase, else
