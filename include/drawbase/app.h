@@ -3,6 +3,25 @@
 // A host creates an application with AppNewEx, opens drawings in it (AppDrawingNewEx), and
 // takes it down with AppDispose. Several applications may live in one process; each has its
 // own profile, tables (named with its own prefix) and drawing ring.
+//
+// Threads: applications may live on different threads of one process. An application, its
+// drawings and everything in them are used from one thread at a time, normally the thread that
+// made it; the library takes no lock around them. What the applications share is locked and
+// may be used from any thread: the chain of applications (AppNewEx, AppDispose,
+// AppGetCurrentApp), the register of live drawings, the scratch graphic and the pen, brush,
+// text and 3D style tables (made by the first application, released by the last, their owner
+// passed on to a remaining application), the companion modules (loaded with the first
+// application, unloaded with the last), the progress meter (one lock), the wait cursor,
+// AppSetInRegen/AppGetInRegen, DBAPILoadString, DBAPIWinIniChanged, GetPlugInDir,
+// DBLoadLibrary and LoadLibraryCWD. The contents of the shared style tables are changed from
+// one thread at a time.
+//
+// The current application (AppGetCurrentApp) is the newest live application made on the
+// calling thread; a thread that made none gets the newest of the process, and must then leave
+// it unchanged while its own thread uses it. An application that another thread is disposing
+// is no longer current anywhere. AppDispose waits while other threads are reading the
+// application through the unit parsers, and does nothing for an application that is already
+// being disposed (by another thread, or by a subscriber of its closing notification).
 #ifndef DRAWBASE_APP_H
 #define DRAWBASE_APP_H
 

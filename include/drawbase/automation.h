@@ -2,6 +2,9 @@
 // arrays and reference-counted interfaces. Values of properties and notification parameters
 // travel in these types; their layouts and type tags are fixed, since plug-ins read the cells
 // byte by byte.
+//
+// Threads: the functions may run on any thread; a variant, string or array is used from one
+// thread at a time. Reference counts of the interfaces are atomic.
 #ifndef DRAWBASE_AUTOMATION_H
 #define DRAWBASE_AUTOMATION_H
 

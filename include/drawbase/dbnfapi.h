@@ -5,7 +5,10 @@
 //
 // Threads: one recursive lock guards every NotifyEngine* call for its whole duration,
 // subscriber callbacks included. A subscriber may therefore call any NotifyEngine* function
-// from its callback on the same thread; another thread waits until the call returns.
+// from its callback on the same thread; another thread waits until the call returns. The
+// global notification switch (DBAPISetGlobalNotify) and the registry of managers by owner are
+// safe from any thread; a notification manager itself is used from the thread that owns its
+// application or drawing.
 #ifndef DRAWBASE_DBNFAPI_H
 #define DRAWBASE_DBNFAPI_H
 

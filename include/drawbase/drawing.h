@@ -4,6 +4,12 @@
 // loads the profile defaults and links it into an application. DrawingDispose takes it down.
 // Graphics and vertices carry drawing-wide 32-bit identifiers (0 means none) allocated here and
 // indexed by the drawing's graphic map and vertex map.
+//
+// Threads: a drawing and everything in it (graphic trees, vertices, tables, identifier maps)
+// is used from one thread at a time, the thread of its application; nothing in it is locked.
+// Drawings of different applications may be used on different threads at once: the process's
+// register of live drawings, checked by every call here, is locked, so drawings may be made and
+// disposed on several threads.
 #ifndef DRAWBASE_DRAWING_H
 #define DRAWBASE_DRAWING_H
 

@@ -1,5 +1,8 @@
 // Extents records: an axis-aligned box with a flag word. A graphic record begins with the same
 // header (mark, wrapper, flags, box), so the extents functions work on a graphic directly.
+//
+// Threads: an extents record is used from one thread at a time; the record pool is safe from
+// any thread.
 #ifndef DRAWBASE_EXTENTS_H
 #define DRAWBASE_EXTENTS_H
 

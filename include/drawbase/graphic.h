@@ -1,6 +1,10 @@
 // Graphics: every drawable or structural object of a drawing is one graphic record. Graphics
 // form trees: each has an ordered ring of children and a parent; the roots of a drawing point
 // to the drawing itself (flag DB_GRF_ROOT).
+//
+// Threads: graphics are used from the thread that owns their drawing; the trees have no locks.
+// Drawings on different threads may make and dispose graphics at once: the record pools that
+// graphics come from are safe from any thread.
 #ifndef DRAWBASE_GRAPHIC_H
 #define DRAWBASE_GRAPHIC_H
 

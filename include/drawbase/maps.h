@@ -27,6 +27,9 @@
 //  - The destructor does not release values even in an owning map: call RemoveAll(1) first.
 //  - Maps are not copyable; keep them by pointer in the drawing's maps table: `new` them and
 //    destroy them with ZrwMapDelete (below), which a plain `delete` would warn about.
+//
+// Threads: a map is used from one thread at a time (the thread that owns its drawing);
+// different maps may be used on different threads at once.
 #ifndef DRAWBASE_MAPS_H
 #define DRAWBASE_MAPS_H
 

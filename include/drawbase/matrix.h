@@ -30,6 +30,8 @@
  * about 2^-16. The rotation functions give a cosine of exactly -1 for an angle of +-pi and a
  * sine of exactly +-1 for +-pi/2.
  */
+/* Threads: the functions keep no state besides the matrix record pool, which is safe from any
+ * thread. Any thread may call them; a matrix is used from one thread at a time. */
 #ifndef DRAWBASE_MATRIX_H
 #define DRAWBASE_MATRIX_H
 

@@ -6,6 +6,8 @@
 // rounded to 16 (a low nibble of 9 or more rounds up), so two values compare equal when they
 // agree to about 16 fraction bits, a relative tolerance of about 1.5e-5. A float is brought
 // onto the same grid: ((bits + 63) & 0x7FFFFF80) >> 3, plus 0x38000000.
+//
+// Threads: every function here keeps no state and may run on any thread.
 #ifndef DRAWBASE_NUMERIC_H
 #define DRAWBASE_NUMERIC_H
 

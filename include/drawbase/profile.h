@@ -25,6 +25,9 @@
 // and the white space in and between them (the text before and after the root element byte for
 // byte; inside it, markup is written in one form: attributes in double quotes, one space
 // between them, empty elements as <name/>, characters escaped where XML needs it).
+//
+// Threads: any thread. The calls on one profile handle are serialised by the handle's own lock,
+// and writes to one file by the lock file, within the process as across processes.
 #ifndef DRAWBASE_PROFILE_H
 #define DRAWBASE_PROFILE_H
 

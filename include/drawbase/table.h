@@ -14,6 +14,16 @@
 // Data: the table takes the data pointer as given. EntrySetData never frees the previous
 // data: the caller fetches and frees it. Data is freed by TableEntryDelete with its dispose
 // argument, by TableDispose with its dispose argument, and by TableDestroy for data kinds 2, 3.
+//
+// Threads: a table is used from one thread at a time, the thread that owns its drawing or
+// application; its entries, names and name index have no locks. The process's table list is
+// locked, so tables may be made (TableNew*), disposed (TableDispose, TableDestroy), found
+// (TableGetHandle) and walked (TableFirst, TableNext) from any thread: a table leaves the list
+// before it is destroyed, and TableNext ends the walk (null) when the table at the cursor was
+// disposed meanwhile. A table found this way may belong to another thread's application: use
+// it only when it is yours. The property information registry is locked. The calls that reach
+// the table store module (loading and saving sections) are serialised by one process-wide
+// lock.
 #ifndef DRAWBASE_TABLE_H
 #define DRAWBASE_TABLE_H
 

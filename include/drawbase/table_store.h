@@ -5,6 +5,9 @@
 // A record is exchanged as a DbPropertyInfo: id, vartype, name, and the value (valueW when
 // vartype is 31, value otherwise). Names longer than the record's name field travel whole in
 // `label`.
+//
+// Threads: the library calls these entries under one process-wide lock, never from two threads
+// at once, so the module needs no lock of its own.
 #ifndef DRAWBASE_TABLE_STORE_H
 #define DRAWBASE_TABLE_STORE_H
 

@@ -1,5 +1,7 @@
 // Basic types of the drawbase interface: fixed-width integer names, text characters,
 // result codes, the export macro and the opaque handle declarations shared by every family.
+//
+// Threads: each family's header says which of its calls may run on which thread.
 #ifndef DRAWBASE_TYPES_H
 #define DRAWBASE_TYPES_H
 

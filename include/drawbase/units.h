@@ -3,6 +3,16 @@
 //
 // Narrow text is UTF-8. Number formatting never touches the process-wide locale: digits are
 // produced and read in the "C" form and the user's decimal separator is put in place of '.'.
+//
+// Threads: the formatters and parsers (LinearUnitToText ... OnSurvAngle) may run on any thread.
+// The parsers look unit names up in the unit table of the calling thread's current
+// application (AppGetCurrentApp), which stays alive for the length of the lookup even when
+// another thread disposes it. A thread that made no application reads the table of the
+// process's current application and never fills it (an empty table answers with the built-in
+// units); that application must not be changing its units on its own thread meanwhile. The
+// drawing-level (Drawing*) and table-level (Units*) functions work on a drawing or table and
+// run on the thread that owns it. Each application has its own area and volume unit tables,
+// made on its first area or volume conversion and disposed with it.
 #ifndef DRAWBASE_UNITS_H
 #define DRAWBASE_UNITS_H
 

@@ -1,6 +1,10 @@
 // Vertices: 3D points with a 16-bit flag word, an optional identifier and an optional owning
 // graphic. Free vertices serve as plain points and vectors; owned vertices form the ordered
 // point list of a graphic, a circular doubly-linked ring held by the graphic record.
+//
+// Threads: vertices are used from the thread that owns their drawing (free vertices from the
+// thread that made them); the rings have no locks. The vertex record pool is safe from any
+// thread.
 #ifndef DRAWBASE_VERTEX_H
 #define DRAWBASE_VERTEX_H
 

@@ -2,6 +2,9 @@
 // and cameras may carry. The record holds one reference (released when the record is
 // disposed) and tells the wrapper of changes through its fourth slot with a change code and a
 // pointer-sized datum.
+//
+// Threads: the library calls a record's wrapper on the thread that is changing the record (the
+// thread that owns its drawing or application).
 #ifndef DRAWBASE_WRAPPER_H
 #define DRAWBASE_WRAPPER_H
 
