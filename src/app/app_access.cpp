@@ -43,7 +43,7 @@ extern "C" DRAWBASE_API int AppAddDrawing(AppStruct* handle, DrawingStruct* draw
   d->next_drawing = nullptr;
   if (last) last->next_drawing = d;
   else app->first_drawing = d;
-  d->app = app;
+  SetDrawingApp(d, app);
   NotifyApp(app, kNotifyAppDrawingAdd, d);
   return 1;
 }
@@ -58,7 +58,7 @@ extern "C" DRAWBASE_API int AppDeleteDrawing(AppStruct* handle, DrawingStruct* d
       if (prev) prev->next_drawing = d->next_drawing;
       else app->first_drawing = d->next_drawing == d ? nullptr : d->next_drawing;
       d->next_drawing = nullptr;
-      d->app = nullptr;
+      SetDrawingApp(d, nullptr);
       NotifyApp(app, kNotifyAppDrawingDelete, d);
       return 1;
     }
@@ -125,7 +125,7 @@ extern "C" DRAWBASE_API DrawingStruct* AppDrawingNewEx(AppStruct* handle, int lo
       DBAPISetResult(1);
       return nullptr;
     }
-    d->app = app;
+    SetDrawingApp(d, app);
     if (app) {
       ++app->drawing_counter;
       std::string format = ResourceText(28773, "Drawing %lu");

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 namespace drawbase::app {
@@ -32,9 +32,11 @@ std::condition_variable& Unpinned() {
 }
 AppStruct* g_chain = nullptr;
 int g_app_count = 0;
-std::unordered_set<const DrawingStruct*>& Drawings() {
-  static auto* set = new std::unordered_set<const DrawingStruct*>;
-  return *set;
+// Each live drawing with the application it is linked to, kept beside its own link so that an
+// application's disposal finds its drawings without reading other threads' drawings.
+std::unordered_map<const DrawingStruct*, const AppStruct*>& Drawings() {
+  static auto* map = new std::unordered_map<const DrawingStruct*, const AppStruct*>;
+  return *map;
 }
 
 std::atomic<uint64_t> g_next_thread_serial{1};
@@ -215,7 +217,7 @@ int LiveAppCount() {
 bool RegisterDrawing(DrawingStruct* drawing) {
   std::lock_guard<std::mutex> g(StateLock());
   try {
-    Drawings().insert(drawing);
+    Drawings().emplace(drawing, drawing->app);
     return true;
   } catch (const std::bad_alloc&) {
     platform::SetOutOfMemory();
@@ -228,10 +230,20 @@ void UnregisterDrawing(DrawingStruct* drawing) {
   Drawings().erase(drawing);
 }
 
+void SetDrawingApp(DrawingStruct* drawing, AppStruct* app) {
+  std::lock_guard<std::mutex> g(StateLock());
+  drawing->app = app;
+  auto it = Drawings().find(drawing);
+  if (it != Drawings().end()) it->second = app;
+}
+
 void ForgetAppInDrawings(const AppStruct* app) {
   std::lock_guard<std::mutex> g(StateLock());
-  for (const DrawingStruct* d : Drawings())
-    if (d->app == app) const_cast<DrawingStruct*>(d)->app = nullptr;
+  for (auto& [d, linked] : Drawings()) {
+    if (linked != app) continue;
+    const_cast<DrawingStruct*>(d)->app = nullptr;
+    linked = nullptr;
+  }
 }
 
 int LiveDrawingCount() {

@@ -79,6 +79,8 @@ class AppPin {
 bool RegisterDrawing(DrawingStruct* drawing);
 void UnregisterDrawing(DrawingStruct* drawing);
 int LiveDrawingCount();
+// Sets a drawing's application link (every change of the link goes through here).
+void SetDrawingApp(DrawingStruct* drawing, AppStruct* app);
 // Clears the application link of every live drawing that still names `app` (drawings made
 // for it but never added to its ring outlive it).
 void ForgetAppInDrawings(const AppStruct* app);

@@ -7,6 +7,7 @@
 #include <drawbase/app.h>
 #include <drawbase/drawing.h>
 #include <drawbase/foundation.h>
+#include <drawbase/graphic.h>
 #include <drawbase/table.h>
 #include <drawbase/units.h>
 
@@ -53,6 +54,25 @@ void Round(Side& side, const Side& other, int round) {
   // Areas go through the application's own area unit table.
   EXPECT_EQ(DrawingStdNumericToTextAdv(d, kActiveSpace, 2.5, text, sizeof text, 3), 1) << side.tag;
 
+  // Graphics with identified vertices in the model tree: record pools and the notification
+  // engine are shared with the other thread, the drawing's maps are not.
+  ASSERT_NE(DrawingCreateRootGraphic(d), 0) << side.tag;
+  HGRAPHIC root = DrawingGetModelRoot(d);
+  ASSERT_NE(root, nullptr) << side.tag;
+  for (int i = 0; i < 50; ++i) {
+    HGRAPHIC g = GraphicNewEx(d, 0, DB_GRF_TYPE_GENERAL, nullptr, 0);
+    ASSERT_NE(g, nullptr) << side.tag;
+    VertexStruct v{};
+    v.flags = DB_VRT_FLAGS_NEW;
+    for (int k = 0; k < 2; ++k) {
+      v.x = i + k;
+      v.id = DrawingGetNextVertexID(d, 1);
+      EXPECT_NE(GraphicVertexAddEx(g, &v, 1, 1), nullptr) << side.tag;
+    }
+    ASSERT_NE(GraphicAdd(root, g), nullptr) << side.tag;
+    EXPECT_EQ(DrawingMapGetGraphic(d, GraphicGetID(g)), g) << side.tag;
+  }
+
   // A table of this thread in the process list, looked up by name while the other thread
   // makes and disposes its own.
   std::string name = TableName(side, round);
@@ -74,8 +94,8 @@ TEST(TwoApplications, EachThreadWorksOnItsOwnApplication) {
   std::barrier sync(2);  // no ASSERT before a barrier: the other thread would wait for ever
   std::atomic<bool> done{false};
 
-  // A third thread walks and searches the table list and flips a trace switch meanwhile
-  // (with the other switch off, so nothing is written).
+  // A third thread walks and searches the table list, reads the current application and flips
+  // a trace switch meanwhile (with the other switch off, so nothing is written).
   const int saved_rw = g_bZRRWDebugEnable;
   g_bZRRWDebugEnable = 0;
   std::thread walker([&] {
@@ -85,6 +105,8 @@ TEST(TwoApplications, EachThreadWorksOnItsOwnApplication) {
       int n = 0;
       for (HTABLE h = TableFirst(&cursor); h && n < 100000; h = TableNext(&cursor)) ++n;
       (void)TableGetHandle("threads_a_3");
+      // This thread made no application: it borrows the newest, pinned while it reads it.
+      (void)AppGetWindow(nullptr);
       g_bZRDebugEnable = ++flips % 2;
     }
     g_bZRDebugEnable = 0;
