@@ -10,7 +10,6 @@
 #include "app/notify_bridge.h"
 #include "app/plugin_dir.h"
 #include "app/resources.h"
-#include "app/services.h"
 #include "foundation/companions.h"
 #include "foundation/host_automation.h"
 #include "notify/subscriptions.h"

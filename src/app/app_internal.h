@@ -2,12 +2,26 @@
 #pragma once
 
 #include "app/records.h"
-#include "app/services.h"
+#include "foundation/steps.h"
 
 #include <cstdint>
 #include <string>
 
 namespace drawbase::app {
+
+// The application and the drawing run the start-up and creation steps of the registries.
+using seam::AppStep;
+using seam::AppStepHooks;
+using seam::DrawingDefaultsStep;
+using seam::DrawingSection;
+using seam::DrawingSectionLoader;
+using seam::DrawingStep;
+using seam::DrawingStepHooks;
+using seam::RegisterDrawingStep;
+using seam::AppStepAt;
+using seam::DrawingStepAt;
+using seam::DrawingDefaultsAt;
+using seam::DrawingSectionLoaderAt;
 
 // The application's tables: created and loaded from the profile at start-up, saved (when
 // `save` is set) and disposed at shut-down. Creation returns false on failure, leaving what it

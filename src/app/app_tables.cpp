@@ -9,7 +9,6 @@
 #include "app/app_internal.h"
 #include "app/app_state.h"
 #include "app/resources.h"
-#include "app/services.h"
 #include "platform/trace.h"
 #include "tables/table_base.h"
 

@@ -9,7 +9,7 @@
 #include "app/drawing_tables.h"
 #include "app/notify_bridge.h"
 #include "app/plugin_dir.h"
-#include "app/services.h"
+#include "app/app_internal.h"
 #include "foundation/companions.h"
 #include "foundation/host_automation.h"
 #include "graphics/root_links.h"
@@ -75,21 +75,20 @@ void Destroy(DrawingStruct* d) {
   d->path_name = d->title = nullptr;
   d->version = nullptr;
 
-  // The model tree; the paper root belongs to its print space, and goes with the drawing only
-  // when no print space took it.
-  StopStep(d, DrawingStep::GraphicTrees);
+  // The model tree and the work graphics; the paper root belongs to its print space, and goes
+  // with the drawing only when no print space took it.
   d->current_root = nullptr;
   if (d->model_root) {
     if (d->paper_root == d->model_root) d->paper_root = nullptr;
     GraphicDumpAll(&d->model_root);
   }
+  if (d->work_graphic) GraphicDispose(&d->work_graphic);
+  if (d->scratch_graphic) GraphicDispose(&d->scratch_graphic);
   StopStep(d, DrawingStep::PrintSpaces);
   if (d->paper_root) GraphicDumpAll(&d->paper_root);
   // Other graphics the drawing made roots (a current root set apart, replaced roots) outlive
   // it: they lose their link to it.
   graphics::DetachRoots(d);
-  if (d->work_graphic) GraphicDispose(&d->work_graphic);
-  if (d->scratch_graphic) GraphicDispose(&d->scratch_graphic);
   DisposeDrawingTable(d, DB_DWG_TABLE_PROPERTYTREES);
   d->property_trees = nullptr;
   StopStep(d, DrawingStep::Blocks);

@@ -7,7 +7,6 @@
 #include "app/app_state.h"
 #include "app/drawing_maps.h"
 #include "app/resources.h"
-#include "app/services.h"
 #include "platform/trace.h"
 
 #include <drawbase/app.h>

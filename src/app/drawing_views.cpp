@@ -2,7 +2,7 @@
 // made from a working viewport over an A4 landscape sheet, and the drawing's work plane.
 #include "app/app_state.h"
 #include "app/records.h"
-#include "app/services.h"
+#include "app/app_internal.h"
 #include "platform/trace.h"
 
 #include <drawbase/camera.h>

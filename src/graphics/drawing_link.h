@@ -1,5 +1,7 @@
 // What the graphic module needs of a drawing: its application, its modified mark, identifier
-// allocation, the identifier maps and the notification engine.
+// allocation, the identifier maps and the notification engine. The drawing record and its maps
+// belong to the application layer above: these calls go through its drawing link
+// (foundation/peers.h) and its exported functions.
 #pragma once
 
 #include <drawbase/graphic.h>
@@ -16,7 +18,7 @@ uint32_t TakeGraphicID(DrawingStruct* drawing);
 uint32_t TakeVertexID(DrawingStruct* drawing);
 
 // The identifier maps over a subtree (DrawingMapAddGraphic, DrawingMapDeleteGraphicEx,
-// DrawingMapGraphicSetNormal) and for one vertex.
+// DrawingMapGraphicSetNormal) and for one vertex. The drawing must be a drawing record.
 void EnterMaps(DrawingStruct* drawing, GraphicStruct* g);
 void LeaveMaps(DrawingStruct* drawing, GraphicStruct* g, bool drop_ties = true);
 void SetMapsNormal(DrawingStruct* drawing, GraphicStruct* g, bool on);

@@ -1,11 +1,10 @@
-// The graphic module's parts of application and drawing start-up and shut-down: the process's
-// shared scratch graphic, and the graphic trees a drawing disposes with itself.
+// The graphic module's part of application start-up and shut-down: the process's shared
+// scratch graphic.
 #include "graphics/graphic_internal.h"
 
 #include <drawbase/graphic.h>
 
-#include "app/records.h"
-#include "app/services.h"
+#include "foundation/steps.h"
 
 #include <mutex>
 #include <utility>
@@ -71,17 +70,7 @@ void StopScratch(AppStruct*, int) {
   if (gone) DisposeGraphic(gone);
 }
 
-// At disposal: the model tree goes with the drawing; the paper root belongs to its print space
-// and is only dropped from the current root; the work and scratch graphics are disposed.
-void StopTrees(DrawingStruct* d) {
-  if (d->current_root == d->model_root || d->current_root == d->paper_root) d->current_root = nullptr;
-  GraphicDumpAll(&d->model_root);
-  GraphicDispose(&d->work_graphic);
-  GraphicDispose(&d->scratch_graphic);
-}
-
-const bool registered = app::RegisterAppStep(app::AppStep::ScratchGraphic, {StartScratch, StopScratch}) &&
-                        app::RegisterDrawingStep(app::DrawingStep::GraphicTrees, {nullptr, StopTrees});
+const bool registered = seam::RegisterAppStep(seam::AppStep::ScratchGraphic, {StartScratch, StopScratch});
 
 }  // namespace
 

@@ -9,12 +9,13 @@
 #include <drawbase/foundation.h>
 #include <drawbase/matrix.h>
 
-#include "notify/graphic_hooks.h"
+#include "foundation/peers.h"
+#include "foundation/seam.h"
 #include "platform/trace.h"
 
-#include <cstring>
+#include <drawbase/drawing.h>
 
-extern "C" __attribute__((weak)) uint32_t DrawingMapGetGraphicCopiesCount(HDRAWING drawing, uint32_t id);
+#include <cstring>
 
 namespace drawbase::graphics {
 namespace {
@@ -32,7 +33,7 @@ int ReleaseNotifyRef(GraphicStruct* g) {
 }
 
 int SingleReference(void* drawing, GraphicStruct* g) {
-  if (!drawing || !IsGraphic(g) || !g->id || !DrawingMapGetGraphicCopiesCount) return 0;
+  if (!drawing || !IsGraphic(g) || !g->id) return 0;
   return DrawingMapGetGraphicCopiesCount(static_cast<HDRAWING>(drawing), g->id) == 1;
 }
 
@@ -70,15 +71,15 @@ void SetReferencePoint(GraphicStruct* g, const double* xyz) {
   g->reference_point->z = xyz[2];
 }
 
-const notify::GraphicHooks kHooks = {
-    AddNotifyRef, ReleaseNotifyRef, SingleReference, Dispose, SetNormal,
-    nullptr,      nullptr,          nullptr,         SetMatrix, SetReferencePoint,
-};
-
-struct InstallHooks {
-  InstallHooks() { notify::SetGraphicHooks(&kHooks); }
-  ~InstallHooks() { notify::SetGraphicHooks(nullptr); }
-} g_install;
+// The property system fills the property and transformation reversals.
+using seam::GraphicReversal;
+const bool filled = seam::Fill<&GraphicReversal::add_ref>(&AddNotifyRef) &&
+                    seam::Fill<&GraphicReversal::release>(&ReleaseNotifyRef) &&
+                    seam::Fill<&GraphicReversal::single_reference>(&SingleReference) &&
+                    seam::Fill<&GraphicReversal::dispose>(&Dispose) &&
+                    seam::Fill<&GraphicReversal::set_normal>(&SetNormal) &&
+                    seam::Fill<&GraphicReversal::set_matrix>(&SetMatrix) &&
+                    seam::Fill<&GraphicReversal::set_reference_point>(&SetReferencePoint);
 
 }  // namespace
 

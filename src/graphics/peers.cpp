@@ -1,39 +1,32 @@
-// Calls into the subsystems that plug into the graphic module. Their exported functions are
-// referenced weakly: while a subsystem is not part of the library the call is skipped and the
-// neutral answer given (no method, layer shown, nothing to release through it).
+// Calls into the subsystems that plug into the graphic module, through their seams
+// (foundation/peers.h): while a subsystem is not part of the library its slot is empty and the
+// neutral answer is given (no method, layer shown, no block, no kind update).
 #include "graphics/peers.h"
 
+#include "foundation/peers.h"
+#include "foundation/seam.h"
 #include "graphics/drawing_link.h"
 #include "graphics/graphic_internal.h"
 
 #include <drawbase/app.h>
 #include <drawbase/matrix.h>
 
-#include "app/records.h"
-
 #include <unordered_set>
 #include <vector>
-
-extern "C" {
-__attribute__((weak)) int32_t RegenMethodOnNewGraphic(HAPP app, uint32_t id, HGRAPHIC graphic);
-__attribute__((weak)) int32_t RegenMethodOnDisposeGraphic(HAPP app, uint32_t id, HGRAPHIC graphic);
-__attribute__((weak)) int32_t RegenMethodRequestEx(HAPP app, uint32_t id, HGRAPHIC graphic,
-                                                   uint32_t request, void* data);
-__attribute__((weak)) int32_t RegenMethodRegen(HAPP app, uint32_t id, HGRAPHIC graphic);
-__attribute__((weak)) int LayersGetInvisibleOrFrozen(HGRAPHIC graphic);
-__attribute__((weak)) int LayersGetInvisibleOrFrozenOrReadOnly(HGRAPHIC graphic);
-__attribute__((weak)) int LayerIsVisibleInViewport(uint32_t layer, ViewportStruct* viewport);
-__attribute__((weak)) HGRAPHIC InsertGetBlockGraphic(HGRAPHIC insert);
-__attribute__((weak)) int ArcUpdate(HGRAPHIC graphic, int regenerate);
-__attribute__((weak)) int TextUpdate(HGRAPHIC graphic);
-__attribute__((weak)) int ViewportGraphicUpdate(HGRAPHIC graphic);
-__attribute__((weak)) int BlockUpdate(HGRAPHIC block);
-__attribute__((weak)) int OleGraphicUpdate(HGRAPHIC graphic);
-}
 
 namespace drawbase::graphics {
 
 namespace {
+
+using seam::BlockQueries;
+using seam::KindUpdates;
+using seam::LayerQueries;
+using seam::PenQueries;
+using seam::RegenDispatch;
+
+GraphicStruct* BlockOf(GraphicStruct* insert) {
+  return seam::Ask<&BlockQueries::block_of_insert>(static_cast<GraphicStruct*>(nullptr), insert);
+}
 
 // The application of a record that may be an application, a drawing or a graphic.
 HAPP AppOf(void* owner) {
@@ -51,48 +44,44 @@ HAPP AppOf(void* owner) {
 }  // namespace
 
 void RegenOnNew(void* app, GraphicStruct* g) {
-  if (RegenMethodOnNewGraphic && g->regen_method) RegenMethodOnNewGraphic(AppOf(app), g->regen_method, g);
+  if (g->regen_method) seam::Tell<&RegenDispatch::on_new_graphic>(AppOf(app), g->regen_method, g);
 }
 
 void RegenOnDispose(GraphicStruct* g) {
-  if (RegenMethodOnDisposeGraphic && g->regen_method)
-    RegenMethodOnDisposeGraphic(AppOf(g), g->regen_method, g);
+  if (g->regen_method) seam::Tell<&RegenDispatch::on_dispose_graphic>(AppOf(g), g->regen_method, g);
 }
 
 int32_t RegenRequest(GraphicStruct* g, uint32_t request, void* data) {
-  if (!RegenMethodRequestEx || !g->regen_method) return -1;
-  return RegenMethodRequestEx(AppOf(g), g->regen_method, g, request, data);
+  if (!g->regen_method) return -1;
+  return seam::Ask<&RegenDispatch::request>(int32_t(-1), AppOf(g), g->regen_method, g, request, data);
 }
 
 bool RegenThroughMethod(GraphicStruct* g) {
-  if (!RegenMethodRegen) return false;
-  HAPP app = AppOf(g);
-  // The application's intrinsic-property method stands in for a graphic without a method.
-  uint32_t method = g->regen_method ? g->regen_method : (app ? app->intrinsic_regen : 0);
-  RegenMethodRegen(app, method, g);
+  if (!seam::Filled<&RegenDispatch::regen>()) return false;
+  seam::Tell<&RegenDispatch::regen>(AppOf(g), g);
   return true;
 }
 
 void UpdateByType(GraphicStruct* g) {
   switch (g->type) {
     case DB_GRF_TYPE_ARC:
-      if (ArcUpdate) ArcUpdate(g, 1);
+      seam::Tell<&KindUpdates::arc>(g, 1);
       break;
     case DB_GRF_TYPE_TEXT:
-      if (TextUpdate) TextUpdate(g);
+      seam::Tell<&KindUpdates::text>(g);
       break;
     case DB_GRF_TYPE_VIEWPORT:
-      if (ViewportGraphicUpdate) ViewportGraphicUpdate(g);
+      seam::Tell<&KindUpdates::viewport_graphic>(g);
       break;
     case DB_GRF_TYPE_BLOCK:
-      if (BlockUpdate) BlockUpdate(g);
+      seam::Tell<&BlockQueries::update_block>(g);
       break;
     case DB_GRF_TYPE_OLE:
-      if (OleGraphicUpdate) OleGraphicUpdate(g);
+      seam::Tell<&KindUpdates::ole>(g);
       break;
     case DB_GRF_TYPE_INSERT:
-      if (BlockUpdate && InsertGetBlockGraphic) {
-        if (GraphicStruct* block = InsertGetBlockGraphic(g)) BlockUpdate(block);
+      if (seam::Filled<&BlockQueries::update_block>()) {
+        if (GraphicStruct* block = BlockOf(g)) seam::Tell<&BlockQueries::update_block>(block);
       }
       break;
     default:
@@ -100,22 +89,22 @@ void UpdateByType(GraphicStruct* g) {
   }
 }
 
-bool PenIsFlexi(GraphicStruct*) { return false; }
+bool PenIsFlexi(GraphicStruct* g) { return seam::Ask<&PenQueries::is_flexible>(0, g) != 0; }
 
 bool LayerHidden(GraphicStruct* g, bool read_only) {
-  if (read_only) return LayersGetInvisibleOrFrozenOrReadOnly && LayersGetInvisibleOrFrozenOrReadOnly(g);
-  return LayersGetInvisibleOrFrozen && LayersGetInvisibleOrFrozen(g);
+  if (read_only) return seam::Ask<&LayerQueries::hidden_or_read_only>(0, g) != 0;
+  return seam::Ask<&LayerQueries::hidden>(0, g) != 0;
 }
 
 bool LayerInViewport(GraphicStruct* g, ViewportStruct* viewport) {
-  if (!LayerIsVisibleInViewport || g->layer <= 0) return true;
-  return LayerIsVisibleInViewport(static_cast<uint32_t>(g->layer), viewport) != 0;
+  if (g->layer <= 0) return true;
+  return seam::Ask<&LayerQueries::visible_in_viewport>(1, static_cast<uint32_t>(g->layer), viewport) != 0;
 }
 
 void ReleaseMatrix(MatrixStruct* m) { MatrixDispose(&m); }
 
 bool InsertWouldContainItself(GraphicStruct* parent, GraphicStruct* insert) {
-  if (!InsertGetBlockGraphic) return false;
+  if (!seam::Filled<&BlockQueries::block_of_insert>()) return false;
   GraphicStruct* target = nullptr;  // the nearest block graphic at or above the parent
   for (GraphicStruct* p = parent; p; p = ParentGraphic(p)) {
     if (p->type == DB_GRF_TYPE_BLOCK) {
@@ -127,7 +116,7 @@ bool InsertWouldContainItself(GraphicStruct* parent, GraphicStruct* insert) {
   // The block of the insert, and every block reached through the inserts nested in it.
   std::unordered_set<GraphicStruct*> seen;
   std::vector<GraphicStruct*> blocks;
-  if (GraphicStruct* b = InsertGetBlockGraphic(insert)) blocks.push_back(b);
+  if (GraphicStruct* b = BlockOf(insert)) blocks.push_back(b);
   while (!blocks.empty()) {
     GraphicStruct* block = blocks.back();
     blocks.pop_back();
@@ -142,7 +131,7 @@ bool InsertWouldContainItself(GraphicStruct* parent, GraphicStruct* insert) {
       GraphicStruct* c = first;
       do {
         if (c->type == DB_GRF_TYPE_INSERT) {
-          if (GraphicStruct* b = InsertGetBlockGraphic(c)) blocks.push_back(b);
+          if (GraphicStruct* b = BlockOf(c)) blocks.push_back(b);
         }
         stack.push_back(c);
         c = c->next;

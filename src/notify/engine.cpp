@@ -1,7 +1,8 @@
 // The notification engine: subscriptions, delivery, notify records and their flush.
 #include "notify/engine.h"
 
-#include "notify/graphic_hooks.h"
+#include "foundation/peers.h"
+#include "foundation/seam.h"
 #include "notify/param_ops.h"
 #include "platform/memory.h"
 #include "platform/trace.h"
@@ -427,7 +428,7 @@ void Engine::Reverse(DWORD code, DbnfParam* params, DWORD count) {
   if (count == 0) return;
   void* drawing = params[0].Object();
   if (!drawing) return;
-  const GraphicHooks& hooks = Hooks();
+  const seam::GraphicReversal& hooks = seam::Peers<seam::GraphicReversal>();
   GraphicStruct* graphic = count > 1 ? ReadGraphic(params[1]) : nullptr;
   const double* matrix = nullptr;
   switch (code) {
@@ -482,7 +483,7 @@ void Engine::Reverse(DWORD code, DbnfParam* params, DWORD count) {
 }
 
 void Engine::DisposePending() {
-  const GraphicHooks& hooks = Hooks();
+  const seam::GraphicReversal& hooks = seam::Peers<seam::GraphicReversal>();
   while (!pending_dispose_.empty()) {
     std::vector<GraphicStruct*> batch;
     batch.swap(pending_dispose_);

@@ -3,8 +3,9 @@
 #include <drawbase/dbnfapi.h>
 #include <drawbase/graphic.h>
 
+#include "foundation/peers.h"
+#include "foundation/seam.h"
 #include "geometry/matrix_math.h"
-#include "notify/graphic_hooks.h"
 #include "notify/param_ops.h"
 #include "platform/memory.h"
 #include "platform/text.h"
@@ -17,8 +18,6 @@
 namespace drawbase::notify {
 
 namespace {
-const GraphicHooks kNoHooks{};
-std::atomic<const GraphicHooks*> g_hooks{&kNoHooks};
 std::atomic<int> g_global_notify{1};
 std::atomic<bool> g_counts_suspended{false};
 
@@ -47,20 +46,18 @@ void SetText(DbnfParam* p, const WCHAR* text, size_t length) {
 }
 }  // namespace
 
-void SetGraphicHooks(const GraphicHooks* hooks) { g_hooks.store(hooks ? hooks : &kNoHooks); }
-const GraphicHooks& Hooks() { return *g_hooks.load(std::memory_order_acquire); }
 int GlobalNotifyFlag() { return g_global_notify.load(std::memory_order_relaxed); }
 void SetGlobalNotifyFlag(int flag) { g_global_notify.store(flag, std::memory_order_relaxed); }
 
-// Without hooks of the graphic module the count is kept in the record's own field.
+// Without the graphic module's side of the seam the count is kept in the record's own field.
 void AddGraphicRef(GraphicStruct* graphic) {
-  if (auto* add = Hooks().add_ref) return add(graphic);
+  if (auto* add = seam::Peers<seam::GraphicReversal>().add_ref) return add(graphic);
   if (graphic->flags & DB_GRF_COSMETIC) DB_TRACE("Cosmetic graphic shouldn't be passed into notify");
   if (graphic->notify_refs < 0xFFFF) ++graphic->notify_refs;
 }
 
 int ReleaseGraphicRef(GraphicStruct* graphic) {
-  if (auto* release = Hooks().release) return release(graphic);
+  if (auto* release = seam::Peers<seam::GraphicReversal>().release) return release(graphic);
   if (graphic->notify_refs == 0) return 0;
   --graphic->notify_refs;
   return 1;

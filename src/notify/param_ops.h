@@ -14,6 +14,8 @@ void ClearParam(DbnfParam* p);
 void AddGraphicRef(GraphicStruct* graphic);
 // Lowers the count; 0 when it was already 0.
 int ReleaseGraphicRef(GraphicStruct* graphic);
+// The process-wide change-notification switch that tables consult (DBAPISetGlobalNotify).
+int GlobalNotifyFlag();
 void SetGlobalNotifyFlag(int flag);
 // While suspended, releasing a cell leaves graphic counts alone: the engine is being torn down
 // with the library, when the graphics its records still name may already be gone.

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/peers.h"
+#include "foundation/seam.h"
 #include "platform/trace.h"
 #include "units/measure_tables.h"
 #include "units/number_text.h"
@@ -15,11 +17,6 @@
 #include "units/unit_vars.h"
 
 using namespace drawbase::units;
-
-// Print spaces belong to the drawing family; until it exports this, print-space identifiers
-// fall back to the drawing's own settings.
-extern "C" DRAWBASE_API HTABLE DrawingGetPrintSpaceTable(DrawingStruct* drawing, uint32_t printSpace)
-    __attribute__((weak));
 
 namespace {
 
@@ -57,7 +54,8 @@ Target PickTarget(DrawingStruct* drawing, uint32_t printSpace, int kind) {
       t.unit_var = kind == 2 ? kVarLUPaper2 : kVarLUPaper1;
     }
     // The print space's own settings table; without print spaces, the drawing's.
-    if (DrawingGetPrintSpaceTable) t.table = DrawingGetPrintSpaceTable(drawing, printSpace);
+    t.table = drawbase::seam::Ask<&drawbase::seam::PrintSpaceQueries::settings_table>(
+        static_cast<HTABLE>(nullptr), drawing, printSpace);
   } else if (DrawingGetSpaceMode(drawing) != 1) {
     t.unit_var = kVarLUName;
     t.source_is_paper = kind == 2 ? 1 : 0;

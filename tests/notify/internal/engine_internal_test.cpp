@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include "notify/engine.h"
-#include "notify/graphic_hooks.h"
+#include "foundation/peers.h"
+#include "foundation/seam.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace drawbase::notify;
+using drawbase::seam::GraphicReversal;
 
 int kDrawing;
 const void* const D = &kDrawing;
@@ -29,8 +32,8 @@ struct HookLog {
 };
 HookLog* g_log = nullptr;
 
-GraphicHooks MakeHooks() {
-  GraphicHooks h{};
+GraphicReversal MakeHooks() {
+  GraphicReversal h{};
   h.single_reference = [](void* drawing, GraphicStruct*) {
     EXPECT_EQ(drawing, D);
     return int(g_log->single);
@@ -73,11 +76,10 @@ class Reversal : public ::testing::Test {
     std::memset(&graphic_, 0, sizeof graphic_);
     graphic_.mark = DB_MARK_GRAPHIC;
     g_log = &log_;
-    hooks_ = MakeHooks();
-    SetGraphicHooks(&hooks_);
+    hooks_.emplace(MakeHooks());
   }
   void TearDown() override {
-    SetGraphicHooks(nullptr);
+    hooks_.reset();
     for (auto& [code, cookies] : cookies_) NotifyEngineUnadviseDbNotify(D, cookies, nullptr, 1, code);
     DbVariantClear(&log_.restored);
     g_log = nullptr;
@@ -96,7 +98,7 @@ class Reversal : public ::testing::Test {
 
   GraphicStruct graphic_;
   HookLog log_;
-  GraphicHooks hooks_;
+  std::optional<drawbase::seam::Swap<GraphicReversal>> hooks_;
   std::vector<std::pair<DWORD, void**>> cookies_;
 };
 

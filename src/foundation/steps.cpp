@@ -1,8 +1,8 @@
-#include "app/services.h"
+#include "foundation/steps.h"
 
 #include "platform/trace.h"
 
-namespace drawbase::app {
+namespace drawbase::seam {
 
 namespace {
 AppStepHooks* AppSteps() {
@@ -77,4 +77,4 @@ DrawingSectionLoader DrawingSectionLoaderAt(DrawingSection section) {
 const AppStepHooks& AppStepAt(AppStep step) { return AppSteps()[int(step)]; }
 const DrawingStepHooks& DrawingStepAt(DrawingStep step) { return DrawingSteps()[int(step)]; }
 
-}  // namespace drawbase::app
+}  // namespace drawbase::seam

@@ -11,13 +11,13 @@
 // variant entries.
 #include <drawbase/dbnfapi.h>
 
-#include "notify/graphic_hooks.h"
+#include "notify/param_ops.h"
 #include "platform/trace.h"
 #include "tables/table_base.h"
 
 #include <string>
 
-namespace drawbase::notify {
+namespace drawbase::tables {
 
 namespace {
 
@@ -26,7 +26,7 @@ namespace {
 DbnfParam RecordCopy(CTableBase& table, DWORD id, const void* data) {
   if (!data) return DbnfParam();
   if (table.IsVariantEntry(id)) {
-    const auto* value = static_cast<const tables::DbVariantValue*>(data);
+    const auto* value = static_cast<const DbVariantValue*>(data);
     return value->value ? DbnfParam(*value->value) : DbnfParam();
   }
   return DbnfParam(DbnfHeapBlock(data));
@@ -71,7 +71,7 @@ class TableNotifier final : public TableObserver {
 
  private:
   static bool Active(CTableBase& table, DWORD id) {
-    return GlobalNotifyFlag() != 0 && table.handle() && table.CanNotify(id);
+    return notify::GlobalNotifyFlag() != 0 && table.handle() && table.CanNotify(id);
   }
 };
 
@@ -79,7 +79,7 @@ TableNotifier g_table_notifier;
 
 }  // namespace
 
-}  // namespace drawbase::notify
+}  // namespace drawbase::tables
 
 extern "C" DRAWBASE_API BOOL NotifyEngineWatchTable(HTABLE table, BOOL on) {
   CTableBase* t = drawbase::tables::TableOf(table);
@@ -87,7 +87,7 @@ extern "C" DRAWBASE_API BOOL NotifyEngineWatchTable(HTABLE table, BOOL on) {
     DB_TRACE("watch of a table that does not exist");
     return 0;
   }
-  TableObserver* mine = &drawbase::notify::g_table_notifier;
+  TableObserver* mine = &drawbase::tables::g_table_notifier;
   if (on) {
     if (t->observer() && t->observer() != mine) {
       DB_TRACE("table %s has another observer", t->TableNameA().c_str());

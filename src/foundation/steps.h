@@ -1,18 +1,19 @@
-// Start-up and shut-down steps that other subsystems contribute to applications and drawings.
+// Start-up and shut-down steps that subsystems contribute to applications and drawings.
 //
-// AppNewEx and DrawingNewEx run a fixed sequence of steps; the steps that belong to another
-// subsystem (regeneration methods, file filters, style tables, the text engine, the drawing's
-// layers, views, print spaces ...) are slots of these registries. A subsystem fills its slot
-// with a static registration in its own source file; an empty slot is skipped. Each slot's
-// `init` returns non-zero on success; a failure stops the creation, which then runs `done` for
-// the slots already started, in reverse order, and fails.
+// AppNewEx and DrawingNewEx (src/app) run a fixed sequence of steps; the steps that belong to
+// another subsystem (regeneration methods, file filters, style tables, the text engine, the
+// drawing's layers, views, print spaces ...) are slots of these registries. They live here, at
+// the bottom of the library, so that the layer that owns a step fills its slot with a static
+// registration in its own source file, whichever layer that is; an empty slot is skipped. Each
+// slot's `init` returns non-zero on success; a failure stops the creation, which then runs
+// `done` for the slots already started, in reverse order, and fails.
 #pragma once
 
 #include <drawbase/types.h>
 
 #include <cstdint>
 
-namespace drawbase::app {
+namespace drawbase::seam {
 
 // Application start-up steps, in the order AppNewEx runs them.
 enum class AppStep : int {
@@ -33,7 +34,6 @@ enum class AppStep : int {
 
 // Drawing creation steps, in the order DrawingNewEx runs them.
 enum class DrawingStep : int {
-  GraphicTrees,      // the model tree and the drawing's graphics (released first)
   Views,             // "_Views_" and the first named view "View_0"
   LineStyles,        // first line style "CONTINUOUS" in table 3
   Shapes,            // the shape "SHAPE:-- None --" in table 33
@@ -99,4 +99,4 @@ DrawingSectionLoader DrawingSectionLoaderAt(DrawingSection section);
 const AppStepHooks& AppStepAt(AppStep step);
 const DrawingStepHooks& DrawingStepAt(DrawingStep step);
 
-}  // namespace drawbase::app
+}  // namespace drawbase::seam

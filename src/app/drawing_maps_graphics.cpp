@@ -1,31 +1,28 @@
 // The drawing's graphic and vertex maps over graphics: entering and removing whole subtrees,
-// the normal marks of their entries, lookups and chain walks, and what the graphic module needs
-// of a drawing (its application, modified mark and identifiers).
+// the normal marks of their entries, lookups and chain walks. The graphic module reaches the
+// maintenance half through the drawing link (foundation/peers.h), filled here.
 //
 // Each identifier's chain (map value = first entry) lists the graphics or vertices that bear it;
 // copies share an identifier, and the holder is the first entry whose normal bit is set. Every
 // graphic and vertex entered remembers the drawing (mapped_in), so that it leaves the maps when
 // disposed even after it was unlinked from its tree.
-#include "graphics/drawing_link.h"
+#include "app/drawing_maps.h"
+#include "app/records.h"
+#include "foundation/peers.h"
+#include "foundation/seam.h"
 #include "graphics/graphic_internal.h"
+#include "platform/boundary.h"
+#include "platform/clock.h"
+#include "platform/trace.h"
 
 #include <drawbase/drawing.h>
 #include <drawbase/foundation.h>
 
-#include "app/drawing_maps.h"
-#include "app/records.h"
-#include "platform/clock.h"
-#include "platform/trace.h"
-
 #include <new>
 
-extern "C" __attribute__((weak)) void dbTieDeleteGraphic(HDRAWING drawing, HGRAPHIC graphic);
+namespace drawbase::app {
 
-namespace drawbase::graphics {
-
-using app::GraphicMapEntry;
-using app::kMapEntryNormal;
-using app::VertexMapEntry;
+using namespace drawbase::graphics;
 
 namespace {
 
@@ -58,7 +55,7 @@ void EnterGraphic(DrawingStruct* d, CZrwMap* map, GraphicStruct* g) {
   // A graphic that moves to another drawing first leaves the maps of the one it came from.
   if (g->mapped_in && g->mapped_in != d) {
     DrawingStruct* old = g->mapped_in;
-    LeaveGraphic(old, app::DrawingGraphicMap(old), g, true);
+    LeaveGraphic(old, DrawingGraphicMap(old), g, true);
   }
   GraphicMapEntry* last = nullptr;
   for (GraphicMapEntry* e = Head<GraphicMapEntry>(map, g->id); e; e = e->next) {
@@ -76,7 +73,7 @@ void EnterGraphic(DrawingStruct* d, CZrwMap* map, GraphicStruct* g) {
       DBAPIDisposeEx(entry);
       return;
     }
-    app::DrawingRaiseNextID(d, g->id);
+    DrawingRaiseNextID(d, g->id);
   }
   g->mapped_in = d;
 }
@@ -85,7 +82,7 @@ void EnterVertex(DrawingStruct* d, CZrwMap* map, VertexStruct* v) {
   if (!v->graphic || !IsNormal(v->graphic) || !v->id) return;
   if (v->mapped_in && v->mapped_in != d) {
     DrawingStruct* old = v->mapped_in;
-    LeaveVertex(old, app::DrawingVertexMap(old), v);
+    LeaveVertex(old, DrawingVertexMap(old), v);
   }
   VertexMapEntry* last = nullptr;
   for (VertexMapEntry* e = Head<VertexMapEntry>(map, v->id); e; e = e->next) {
@@ -102,7 +99,7 @@ void EnterVertex(DrawingStruct* d, CZrwMap* map, VertexStruct* v) {
       DBAPIDisposeEx(entry);
       return;
     }
-    app::DrawingRaiseNextVertexID(d, v->id);
+    DrawingRaiseNextVertexID(d, v->id);
   }
   v->mapped_in = d;
 }
@@ -136,7 +133,7 @@ void LeaveGraphic(DrawingStruct* d, CZrwMap* map, GraphicStruct* g, bool drop_ti
   if (g->mapped_in == d) g->mapped_in = nullptr;
   if (!g->id || !map) return;
   bool emptied = RemoveFromChain<GraphicMapEntry, GraphicStruct>(map, g->id, g, &GraphicMapEntry::graphic);
-  if (emptied && drop_ties && dbTieDeleteGraphic) dbTieDeleteGraphic(d, g);
+  if (emptied && drop_ties) seam::Tell<&seam::TieLinks::delete_graphic>(d, g);
 }
 
 void LeaveVertex(DrawingStruct* d, CZrwMap* map, VertexStruct* v) {
@@ -153,7 +150,7 @@ bool IsLiveInDrawing(const GraphicStruct* g) {
 }
 
 void AddVertices(DrawingStruct* d, GraphicStruct* g) {
-  CZrwMap* map = app::DrawingVertexMap(d);
+  CZrwMap* map = DrawingVertexMap(d);
   if (!map) return;
   // Children first, then the graphic's own vertices.
   ForChildren(g, [&](GraphicStruct* c) { AddVertices(d, c); });
@@ -161,39 +158,34 @@ void AddVertices(DrawingStruct* d, GraphicStruct* g) {
 }
 
 void DeleteVertices(DrawingStruct* d, GraphicStruct* g) {
-  CZrwMap* map = app::DrawingVertexMap(d);
+  CZrwMap* map = DrawingVertexMap(d);
   ForSubtree(g, [&](GraphicStruct* x) { ForVertices(x, [&](VertexStruct* v) { LeaveVertex(d, map, v); }); });
 }
 
-}  // namespace
-
 AppStruct* AppOfDrawing(DrawingStruct* drawing) { return IsDrawing(drawing) ? drawing->app : nullptr; }
 
-void MarkDrawingModified(DrawingStruct* drawing, bool keep_bit) {
+void MarkModified(DrawingStruct* drawing, int keep_bit) {
   if (!IsDrawing(drawing)) return;
   if (!keep_bit) drawing->state_flags |= DB_DWG_MODIFIED;
   drawing->last_id_time = platform::TickCount();
 }
 
-uint32_t TakeGraphicID(DrawingStruct* drawing) { return DrawingGetNextID(drawing, 1); }
-uint32_t TakeVertexID(DrawingStruct* drawing) { return DrawingGetNextVertexID(drawing, 1); }
-
 void EnterMaps(DrawingStruct* d, GraphicStruct* g) {
-  CZrwMap* map = app::DrawingGraphicMap(d);
+  CZrwMap* map = DrawingGraphicMap(d);
   if (!map) return;
   ForSubtree(g, [&](GraphicStruct* x) { EnterGraphic(d, map, x); });
   AddVertices(d, g);
 }
 
-void LeaveMaps(DrawingStruct* d, GraphicStruct* g, bool drop_ties) {
-  CZrwMap* map = app::DrawingGraphicMap(d);
-  ForSubtree(g, [&](GraphicStruct* x) { LeaveGraphic(d, map, x, drop_ties); });
+void LeaveMaps(DrawingStruct* d, GraphicStruct* g, int drop_ties) {
+  CZrwMap* map = DrawingGraphicMap(d);
+  ForSubtree(g, [&](GraphicStruct* x) { LeaveGraphic(d, map, x, drop_ties != 0); });
   DeleteVertices(d, g);
 }
 
-void SetMapsNormal(DrawingStruct* d, GraphicStruct* g, bool on) {
+void SetMapsNormal(DrawingStruct* d, GraphicStruct* g, int on) {
   if (g->type == DB_GRF_TYPE_CONTAINER) return;
-  CZrwMap* map = app::DrawingGraphicMap(d);
+  CZrwMap* map = DrawingGraphicMap(d);
   if (!map) return;
   ForSubtree(g, [&](GraphicStruct* x) {
     if (!x->id) return;
@@ -210,19 +202,25 @@ void SetMapsNormal(DrawingStruct* d, GraphicStruct* g, bool on) {
 }
 
 void EnterVertexMap(DrawingStruct* d, VertexStruct* v) {
-  if (CZrwMap* map = app::DrawingVertexMap(d)) EnterVertex(d, map, v);
+  if (CZrwMap* map = DrawingVertexMap(d)) EnterVertex(d, map, v);
 }
 
-void LeaveVertexMap(DrawingStruct* d, VertexStruct* v) {
-  LeaveVertex(d, app::DrawingVertexMap(d), v);
-}
+void LeaveVertexMap(DrawingStruct* d, VertexStruct* v) { LeaveVertex(d, DrawingVertexMap(d), v); }
 
-}  // namespace drawbase::graphics
+const bool linked = seam::Fill<&seam::DrawingLink::app_of>(&AppOfDrawing) &&
+                    seam::Fill<&seam::DrawingLink::mark_modified>(&MarkModified) &&
+                    seam::Fill<&seam::DrawingLink::enter_maps>(&EnterMaps) &&
+                    seam::Fill<&seam::DrawingLink::leave_maps>(&LeaveMaps) &&
+                    seam::Fill<&seam::DrawingLink::set_maps_normal>(&SetMapsNormal) &&
+                    seam::Fill<&seam::DrawingLink::enter_vertex>(&EnterVertexMap) &&
+                    seam::Fill<&seam::DrawingLink::leave_vertex>(&LeaveVertexMap);
 
+}  // namespace
+
+}  // namespace drawbase::app
+
+using namespace drawbase::app;
 using namespace drawbase::graphics;
-using drawbase::app::GraphicMapEntry;
-using drawbase::app::kMapEntryNormal;
-using drawbase::app::VertexMapEntry;
 
 namespace {
 
@@ -232,15 +230,10 @@ bool CheckArgs(DrawingStruct* d, const void* item, const char* what) {
   return false;
 }
 
+// 1 when `f` ran to its end, 0 when it failed at the edge.
 template <typename F>
 int Guarded(F&& f) {
-  try {
-    f();
-    return 1;
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return 0;
-  }
+  return drawbase::platform::GuardedRun(f) ? 1 : 0;
 }
 
 bool GraphicFlagsShare(const GraphicStruct* g, uint32_t mask) { return g && (g->flags & mask) != 0; }
@@ -271,7 +264,7 @@ DRAWBASE_API int DrawingMapAddGraphic(DrawingStruct* drawing, GraphicStruct* gra
 DRAWBASE_API int DrawingMapDeleteGraphicEx(DrawingStruct* drawing, GraphicStruct* graphic,
                                            uint32_t tieFlags) {
   if (!CheckArgs(drawing, graphic, "DrawingMapDeleteGraphicEx") || !IsGraphic(graphic)) return 0;
-  return Guarded([&] { LeaveMaps(drawing, graphic, (tieFlags & 1) != 0); });
+  return Guarded([&] { LeaveMaps(drawing, graphic, tieFlags & 1); });
 }
 
 DRAWBASE_API int DrawingMapDeleteGraphic(DrawingStruct* drawing, GraphicStruct* graphic) {
@@ -284,7 +277,7 @@ DRAWBASE_API void DrawingMapGraphicSetNormal(DrawingStruct* drawing, GraphicStru
 }
 
 DRAWBASE_API GraphicStruct* DrawingMapGetGraphic(DrawingStruct* drawing, uint32_t id) {
-  CZrwMap* map = drawing && drawing->mark == DB_MARK_DRAWING ? drawbase::app::DrawingGraphicMap(drawing) : nullptr;
+  CZrwMap* map = drawing && drawing->mark == DB_MARK_DRAWING ? DrawingGraphicMap(drawing) : nullptr;
   if (!map || !id) return nullptr;
   void* head = nullptr;
   map->Lookup(id, head);
@@ -294,7 +287,7 @@ DRAWBASE_API GraphicStruct* DrawingMapGetGraphic(DrawingStruct* drawing, uint32_
 }
 
 DRAWBASE_API uint32_t DrawingMapGetGraphicCopiesCount(DrawingStruct* drawing, uint32_t id) {
-  CZrwMap* map = drawing && drawing->mark == DB_MARK_DRAWING ? drawbase::app::DrawingGraphicMap(drawing) : nullptr;
+  CZrwMap* map = drawing && drawing->mark == DB_MARK_DRAWING ? DrawingGraphicMap(drawing) : nullptr;
   if (!map || !id) return 0;
   void* head = nullptr;
   map->Lookup(id, head);
@@ -305,7 +298,7 @@ DRAWBASE_API uint32_t DrawingMapGetGraphicCopiesCount(DrawingStruct* drawing, ui
 
 DRAWBASE_API DB_UINT_PTR DrawingMapGetFirstGraphicPosition(DrawingStruct* drawing, uint32_t id,
                                                            uint32_t mask) {
-  CZrwMap* map = drawing && drawing->mark == DB_MARK_DRAWING ? drawbase::app::DrawingGraphicMap(drawing) : nullptr;
+  CZrwMap* map = drawing && drawing->mark == DB_MARK_DRAWING ? DrawingGraphicMap(drawing) : nullptr;
   if (!map || !id) return 0;
   void* head = nullptr;
   map->Lookup(id, head);
@@ -340,7 +333,7 @@ DRAWBASE_API int DrawingMapDeleteVertex(DrawingStruct* drawing, VertexStruct* ve
 }
 
 DRAWBASE_API VertexStruct* DrawingMapGetVertex(DrawingStruct* drawing, uint32_t id) {
-  CZrwMap* map = drawing && drawing->mark == DB_MARK_DRAWING ? drawbase::app::DrawingVertexMap(drawing) : nullptr;
+  CZrwMap* map = drawing && drawing->mark == DB_MARK_DRAWING ? DrawingVertexMap(drawing) : nullptr;
   if (!map || !id) return nullptr;
   void* head = nullptr;
   map->Lookup(id, head);
@@ -352,7 +345,7 @@ DRAWBASE_API VertexStruct* DrawingMapGetVertex(DrawingStruct* drawing, uint32_t 
 }
 
 DRAWBASE_API uint32_t DrawingMapGetVertexCopiesCount(DrawingStruct* drawing, uint32_t id) {
-  CZrwMap* map = drawing && drawing->mark == DB_MARK_DRAWING ? drawbase::app::DrawingVertexMap(drawing) : nullptr;
+  CZrwMap* map = drawing && drawing->mark == DB_MARK_DRAWING ? DrawingVertexMap(drawing) : nullptr;
   if (!map || !id) return 0;
   void* head = nullptr;
   map->Lookup(id, head);
@@ -363,7 +356,7 @@ DRAWBASE_API uint32_t DrawingMapGetVertexCopiesCount(DrawingStruct* drawing, uin
 
 DRAWBASE_API DB_UINT_PTR DrawingMapGetFirstVertexPosition(DrawingStruct* drawing, uint32_t id,
                                                           uint32_t graphicMask, uint32_t vertexMask) {
-  CZrwMap* map = drawing && drawing->mark == DB_MARK_DRAWING ? drawbase::app::DrawingVertexMap(drawing) : nullptr;
+  CZrwMap* map = drawing && drawing->mark == DB_MARK_DRAWING ? DrawingVertexMap(drawing) : nullptr;
   if (!map || !id) return 0;
   void* head = nullptr;
   map->Lookup(id, head);

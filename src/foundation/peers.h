@@ -1,0 +1,141 @@
+// Every seam of the library: the peer tables through which a layer reaches a higher layer or a
+// subsystem that is not built yet (foundation/seam.h says how to fill and call them).
+//
+// Each table names the subsystem that fills it and the callers that read it. An empty slot
+// gives the neutral answer written beside it, which is what the library does while the
+// subsystem is missing. A subsystem that lands fills its slots from its own source file and
+// changes no caller; a new seam is a new table here, with the same kind of comments.
+//
+// Slots take the library's opaque record handles and the types of the public headers only, so
+// that any layer can fill or call them.
+#pragma once
+
+#include <drawbase/automation.h>
+#include <drawbase/graphic.h>
+#include <drawbase/table.h>
+#include <drawbase/types.h>
+
+#include <cstdint>
+
+namespace drawbase::seam {
+
+// ---- Filled by src/app (the drawing record) -- read by src/graphics ------------------------
+// What the graphic module needs of the drawing that holds a graphic. Empty: graphics are not
+// entered in any identifier map and no drawing is marked modified.
+struct DrawingLink {
+  // The drawing's application, or null.
+  AppStruct* (*app_of)(DrawingStruct* drawing);
+  // Enters the graphic and every normal graphic and vertex below it in the drawing's graphic
+  // and vertex maps (DrawingMapAddGraphic).
+  void (*enter_maps)(DrawingStruct* drawing, GraphicStruct* graphic);
+  // Removes the subtree from the maps (DrawingMapDeleteGraphicEx); with `drop_ties` the ties of
+  // an identifier that leaves the maps are dropped.
+  void (*leave_maps)(DrawingStruct* drawing, GraphicStruct* graphic, int drop_ties);
+  // Sets or clears the normal mark of the subtree's map entries (DrawingMapGraphicSetNormal).
+  void (*set_maps_normal)(DrawingStruct* drawing, GraphicStruct* graphic, int on);
+  // Enters one vertex in, or removes it from, the drawing's vertex map.
+  void (*enter_vertex)(DrawingStruct* drawing, VertexStruct* vertex);
+  void (*leave_vertex)(DrawingStruct* drawing, VertexStruct* vertex);
+  // Sets the drawing's modified bit (kept as it is with `keep_bit`) and stamps the last change.
+  void (*mark_modified)(DrawingStruct* drawing, int keep_bit);
+};
+
+// ---- Filled by src/graphics (and the property system) -- read by src/notify -----------------
+// What the notification engine needs of graphics: the notification reference count held by
+// counted parameter cells, and the operations that undo graphic changes when a notify record is
+// closed in reverse mode. Empty: the count is kept in the record's `notify_refs` field (a
+// cosmetic graphic is traced) and that step of the reversal is skipped.
+struct GraphicReversal {
+  // Raises the graphic's 16-bit notification reference count (every counted cell made or copied).
+  void (*add_ref)(GraphicStruct* graphic);
+  // Lowers it by one; 0 when it was already 0 (it stays 0).
+  int (*release)(GraphicStruct* graphic);
+  // Non-zero when the drawing's graphic map holds exactly one reference to the graphic's
+  // identifier: reversing NFE_DWG_GRF_ADD then disposes the graphic, once no copy names it.
+  int (*single_reference)(void* drawing, GraphicStruct* graphic);
+  // GraphicDispose.
+  void (*dispose)(GraphicStruct* graphic);
+  // GraphicSetNormal(graphic, normal).
+  void (*set_normal)(GraphicStruct* graphic, int normal);
+  // Deletes the property `id` (reversal of NFE_GRF_PROP_ADD). Property system.
+  void (*delete_property)(GraphicStruct* graphic, DWORD id);
+  // GraphicSetProperty(graphic, id, VT_VARIANT, value) (reversal of NFE_GRF_PROP_CHANGE). Property system.
+  void (*set_property)(GraphicStruct* graphic, DWORD id, const VARIANT* value);
+  // Transforms by the 4x4 matrix in the drawing's active viewport and marks regeneration and
+  // extents dirty (reversal of NFE_GRF_TFM_CSFIX). Transformations of the property system.
+  void (*transform)(void* drawing, GraphicStruct* graphic, const double* matrix16);
+  // GraphicSetMatrix(graphic, matrix) (reversal of NFE_GRF_TFM_CS).
+  void (*set_matrix)(GraphicStruct* graphic, const double* matrix16);
+  // Sets the reference point to (x, y, z), or clears it for a null `xyz` (NFE_GRF_RPT_CHANGE).
+  void (*set_reference_point)(GraphicStruct* graphic, const double* xyz);
+};
+
+// ---- Filled by src/regen (regeneration dispatch) -- read by src/graphics --------------------
+// Empty: graphics have no method; requests answer -1 and nothing is regenerated through one.
+struct RegenDispatch {
+  // RegenMethodOnNewGraphic / RegenMethodOnDisposeGraphic for the graphic's method `method`.
+  int32_t (*on_new_graphic)(AppStruct* app, uint32_t method, GraphicStruct* graphic);
+  int32_t (*on_dispose_graphic)(AppStruct* app, uint32_t method, GraphicStruct* graphic);
+  // RegenMethodRequestEx: the method's answer to `request`; -1 when not handled.
+  int32_t (*request)(AppStruct* app, uint32_t method, GraphicStruct* graphic, uint32_t request,
+                     void* data);
+  // Regenerates through the graphic's method; the application's intrinsic-property method
+  // stands in for a graphic without one.
+  int32_t (*regen)(AppStruct* app, GraphicStruct* graphic);
+};
+
+// ---- Filled by src/tables (the layer table) -- read by src/graphics, src/redraw -------------
+// Empty: every layer is shown, thawed and writable.
+struct LayerQueries {
+  // LayersGetInvisibleOrFrozen: non-zero when the graphic's layer is invisible or frozen.
+  int (*hidden)(GraphicStruct* graphic);
+  // LayersGetInvisibleOrFrozenOrReadOnly: the same, or read-only.
+  int (*hidden_or_read_only)(GraphicStruct* graphic);
+  // LayerIsVisibleInViewport: non-zero when layer `layer` is shown in the viewport.
+  int (*visible_in_viewport)(uint32_t layer, ViewportStruct* viewport);
+};
+
+// ---- Filled by the style tables (pens) -- read by src/graphics -------------------------------
+// Empty: no pen makes extents flexible.
+struct PenQueries {
+  // Non-zero when the graphic's pen makes its extents flexible (scale system 2 or 4, width 0).
+  int (*is_flexible)(GraphicStruct* graphic);
+};
+
+// ---- Filled by src/blocks (blocks and inserts) -- read by src/graphics -----------------------
+// Empty: an insert has no block, so no insert can contain itself and no block is updated.
+struct BlockQueries {
+  // InsertGetBlockGraphic: the block graphic of an insert, or null.
+  GraphicStruct* (*block_of_insert)(GraphicStruct* insert);
+  // BlockUpdate: brings a block graphic up to date before it regenerates.
+  int (*update_block)(GraphicStruct* block);
+};
+
+// ---- Kind-specific updates before regeneration -- read by src/graphics ----------------------
+// Each slot is filled by the subsystem that builds the kind. Empty: the kind has no update.
+struct KindUpdates {
+  // ArcUpdate(graphic, regenerate): arcs (the graphic kinds of the regeneration work).
+  int (*arc)(GraphicStruct* graphic, int regenerate);
+  // TextUpdate: texts (the text engine).
+  int (*text)(GraphicStruct* graphic);
+  // ViewportGraphicUpdate: viewport graphics of print spaces (src/app print spaces).
+  int (*viewport_graphic)(GraphicStruct* graphic);
+  // OleGraphicUpdate: OLE items (other drawing content).
+  int (*ole)(GraphicStruct* graphic);
+};
+
+// ---- Filled by the print spaces (src/app) -- read by src/units ------------------------------
+// Empty: a print space uses the drawing's own settings.
+struct PrintSpaceQueries {
+  // DrawingGetPrintSpaceTable: the settings table of print space `print_space`, or null.
+  HTABLE (*settings_table)(DrawingStruct* drawing, uint32_t print_space);
+};
+
+// ---- Filled by the ties forwarders (companion slot 0) -- read by src/app identifier maps ------
+// Empty: there are no ties to drop.
+struct TieLinks {
+  // dbTieDeleteGraphic: drops the ties of a graphic whose identifier left the drawing's maps.
+  void (*delete_graphic)(DrawingStruct* drawing, GraphicStruct* graphic);
+};
+
+}  // namespace drawbase::seam
