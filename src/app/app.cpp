@@ -81,8 +81,8 @@ void Teardown(AppStruct* app, bool save) {
     app->hook_module = nullptr;
     app->class_object_entry = nullptr;
   }
-  ReleaseDynamicClass(app->modeler_module, "Zr2Acis", app->modeler);
-  ReleaseDynamicClass(app->calculator_module, "ZRExprCalculator", app->calculator);
+  platform::DestroyDynamicObject(app->modeler_module, "Zr2Acis", app->modeler);
+  platform::DestroyDynamicObject(app->calculator_module, "ZRExprCalculator", app->calculator);
 
   DisposeOwnerManager(app);
   app->notify_manager = nullptr;
@@ -188,7 +188,7 @@ AppStruct* NewApp(void* instance, void* window, const WCHAR* profileName, DB_UIN
     DBAPISetResult(1);
     return nullptr;
   }
-  FormatPrefix(app, app->table_prefix);
+  foundation::FormatTablePrefix(app, app->table_prefix);
   app->mark = kAppMark;
 
   // 6. The new application becomes current. 7. Slots and meter are clear (zero-filled).
@@ -201,8 +201,8 @@ AppStruct* NewApp(void* instance, void* window, const WCHAR* profileName, DB_UIN
 
   // 28. The host automation hook.
   if (ok && hostObject) {
-    if (void* module = foundation::AcquireHostModule()) {
-      HRESULT hr = foundation::CallAppHook(module, app, hookArg, hostObject);
+    if (platform::Module* module = foundation::AcquireHostModule()) {
+      HRESULT hr = foundation::CallAppHook(*module, app, hookArg, hostObject);
       if (hr < 0) {
         DB_TRACE("\"AppHook\" failed with 0x%08X", unsigned(hr));
         foundation::ReleaseHostModule(module);
@@ -212,7 +212,7 @@ AppStruct* NewApp(void* instance, void* window, const WCHAR* profileName, DB_UIN
         return nullptr;
       }
       app->hook_module = module;
-      app->class_object_entry = foundation::ClassObjectEntry(module);
+      app->class_object_entry = foundation::ClassObjectEntry(*module);
     }
   }
 

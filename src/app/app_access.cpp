@@ -310,7 +310,7 @@ extern "C" DRAWBASE_API void* AppGet3DModeler(AppStruct* handle, int load) {
   AppStruct* app = LiveApp(handle);
   if (!app) return nullptr;
   if (!app->modeler && load)
-    app->modeler = LoadDynamicClass(app->modeler_module, "Zr2Acis.dll", "Zr2Acis", app);
+    app->modeler = platform::CreateDynamicObject(app->modeler_module, "Zr2Acis.dll", "Zr2Acis", app);
   return app->modeler;
 }
 
@@ -319,7 +319,7 @@ extern "C" DRAWBASE_API void* AppGetExprCalculator(AppStruct* handle) {
   if (!app) return nullptr;
   if (!app->calculator)
     app->calculator =
-        LoadDynamicClass(app->calculator_module, "dbCalculator.dll", "ZRExprCalculator", app);
+        platform::CreateDynamicObject(app->calculator_module, "dbCalculator.dll", "ZRExprCalculator", app);
   return app->calculator;
 }
 

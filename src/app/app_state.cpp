@@ -269,11 +269,6 @@ void ReplaceWrapper(DbWrapper*& slot, DbWrapper* wrapper) {
   ReleaseWrapper(old);
 }
 
-void FormatPrefix(const void* handle, char (&out)[kPrefixSize]) {
-  std::snprintf(out, sizeof out, "%016llX",
-                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(handle)));
-}
-
 std::size_t WideLen(const char16_t* text) { return platform::WideLength(text); }
 
 char16_t* CopyWide(const char16_t* text) {

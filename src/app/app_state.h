@@ -92,8 +92,6 @@ void AddRefWrapper(DbWrapper* wrapper);
 void ReleaseWrapper(DbWrapper*& slot);
 void ReplaceWrapper(DbWrapper*& slot, DbWrapper* wrapper);
 
-// "%p" of a handle: 16 upper-case hexadecimal digits.
-void FormatPrefix(const void* handle, char (&out)[kPrefixSize]);
 
 // Text helpers for the records: DBAPINewEx copies of wide text (null for null or empty text
 // when `keep_empty` is false). Allocation failure returns null with result code 1.

@@ -8,7 +8,7 @@
 #include "app/drawing_maps.h"
 #include "app/drawing_tables.h"
 #include "app/notify_bridge.h"
-#include "app/plugin_dir.h"
+#include "platform/module.h"
 #include "app/app_internal.h"
 #include "foundation/companions.h"
 #include "foundation/host_automation.h"
@@ -117,7 +117,7 @@ void Destroy(DrawingStruct* d) {
   StopStep(d, DrawingStep::Ties);
 
   DisposeDrawingMaps(d);
-  ReleaseDynamicClass(d->calculator_module, "ZRExprCalculatorEx", d->calculator);
+  platform::DestroyDynamicObject(d->calculator_module, "ZRExprCalculatorEx", d->calculator);
 
   // Anything a subsystem left in a slot is released with the slot's table.
   for (int i = 0; i < kTableSlots; ++i) DisposeDrawingTable(d, i);
@@ -145,7 +145,7 @@ DrawingStruct* Create(DB_UINT_PTR hookArg1, DB_UINT_PTR hookArg2) {
     return nullptr;
   }
   // 2. Prefix, mark and counters.
-  FormatPrefix(d, d->table_prefix);
+  foundation::FormatTablePrefix(d, d->table_prefix);
   d->mark = kDrawingMark;
   d->next_graphic_id = 1;
   d->next_vertex_id = 1;
@@ -434,7 +434,7 @@ extern "C" DRAWBASE_API void* DrawingGetCalculator(DrawingStruct* drawing) {
   DrawingStruct* d = LiveDrawing(drawing);
   if (!d) return nullptr;
   if (!d->calculator)
-    d->calculator = LoadDynamicClass(d->calculator_module, "dbCalculator.dll",
+    d->calculator = platform::CreateDynamicObject(d->calculator_module, "dbCalculator.dll",
                                      "ZRExprCalculatorEx", d);
   return d->calculator;
 }

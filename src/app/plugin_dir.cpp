@@ -1,38 +1,21 @@
-// The plug-in folder (the library's own folder) and the two library loaders of the
-// application layer. Modules are loaded with dlopen; the dynamic loader does not search PATH,
-// so the plug-in folders are searched explicitly instead of being put in front of PATH.
+// The plug-in folder (the library's own folder) and the two exported module loaders, which
+// hand the host a module it asked for by name.
 #include "app/plugin_dir.h"
 
 #include "app/app_state.h"
 #include "app/resources.h"
+#include "platform/boundary.h"
 #include "platform/module.h"
 #include "platform/text.h"
 #include "platform/trace.h"
 
 #include <drawbase/app.h>
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-
-
 namespace drawbase::app {
 
 std::string PlugInFolder() { return platform::LibraryFolder() + "/"; }
 
 namespace {
-bool IsFile(const std::string& path) {
-  struct stat st{};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-void* Open(const std::string& path) {
-  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!h) {
-    const char* why = dlerror();
-    DB_TRACE("cannot load module '%s': %s", path.c_str(), why ? why : "unknown error");
-  }
-  return h;
-}
 
 std::string PlugInDirText(uint32_t resource_id) {
   std::string dir = PlugInFolder();
@@ -47,91 +30,33 @@ std::string PlugInDirText(uint32_t resource_id) {
   }
   return dir;
 }
-}  // namespace
 
-void* LoadFromPluginFolders(const std::string& file) {
-  for (const std::string& dir : platform::PluginFolders()) {
-    std::string path = dir + "/" + platform::ModuleFileName(file);
-    if (IsFile(path)) {
-      if (void* h = Open(path)) return h;
-    }
-  }
-  return nullptr;
-}
-
+// LoadLibraryCWD: a path that does not start with '.' is loaded as given; a bare name or a
+// relative path is looked up in the plug-in folders first, then the way the dynamic loader
+// finds it, because the host asks for exactly that.
 void* LoadModuleCWD(const std::string& name) {
-  if (name.empty()) return nullptr;
   std::string file = platform::ModuleFileName(name);
+  platform::Module module;
   bool has_slash = file.find('/') != std::string::npos;
-  if (has_slash && file[0] != '.') return Open(file);
-  // A relative path or a bare name: the plug-in folders first, then the ordinary search.
-  if (void* h = LoadFromPluginFolders(file)) return h;
-  return Open(file);
+  if (!(has_slash && file[0] != '.') && module.LoadPlugin(file)) return module.Release();
+  return module.LoadBySearch(file) ? module.Release() : nullptr;
 }
 
-void* FindLoadedModule(const std::string& name) {
-  std::string file = platform::ModuleFileName(name);
-  for (const std::string& dir : platform::PluginFolders()) {
-    std::string path = dir + "/" + file;
-    if (void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) return h;
-  }
-  return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-}
-
-void FreeModule(void* handle) {
-  if (handle) dlclose(handle);
-}
-
-void* LoadDynamicClass(void*& module, const char* file, const char* cls, void* arg) {
-  if (!module) module = LoadFromPluginFolders(platform::ModuleFileName(file));
-  if (!module) return nullptr;
-  std::string entry = std::string(cls) + "_Create";
-  auto create = reinterpret_cast<void* (*)(void*)>(ModuleEntry(module, entry.c_str()));
-  if (!create) {
-    DB_TRACE("module '%s' has no class '%s'", file, cls);
-    return nullptr;
-  }
-  return create(arg);
-}
-
-void ReleaseDynamicClass(void*& module, const char* cls, void*& object) {
-  if (module && object) {
-    std::string entry = std::string(cls) + "_Destroy";
-    if (auto destroy = reinterpret_cast<void (*)(void*)>(ModuleEntry(module, entry.c_str())))
-      destroy(object);
-  }
-  object = nullptr;
-  FreeModule(module);
-  module = nullptr;
-}
-
-void* ModuleEntry(void* handle, const char* name) {
-  if (!handle || !name) return nullptr;
-  dlerror();
-  return dlsym(handle, name);
-}
+}  // namespace
 
 }  // namespace drawbase::app
 
 using namespace drawbase;
 
 extern "C" DRAWBASE_API int GetPlugInDir(uint32_t resourceId, char* buffer, int length) {
-  try {
-    return app::CopyOutFull(app::PlugInDirText(resourceId).c_str(), buffer, length);
-  } catch (...) {
-    DBAPISetResult(1);
-    return 0;
-  }
+  return platform::Guarded(0, [&] { return app::CopyOutFull(app::PlugInDirText(resourceId).c_str(), buffer, length); });
 }
 
 extern "C" DRAWBASE_API int GetPlugInDir_w(uint32_t resourceId, WCHAR* buffer, int length) {
-  try {
+  return platform::Guarded(0, [&] {
     std::u16string dir = platform::Utf8ToUtf16(app::PlugInDirText(resourceId));
     return app::CopyOutFull(dir.c_str(), buffer, length);
-  } catch (...) {
-    DBAPISetResult(1);
-    return 0;
-  }
+  });
 }
 
 extern "C" DRAWBASE_API void* DBLoadLibrary(const char* name) {
@@ -139,13 +64,11 @@ extern "C" DRAWBASE_API void* DBLoadLibrary(const char* name) {
     DB_TRACE("DBLoadLibrary: no module name");
     return nullptr;
   }
-  try {
-    std::string file = platform::ModuleFileName(name);
-    return app::Open(platform::LibraryFolder() + "/" + file);
-  } catch (...) {
-    DBAPISetResult(1);
-    return nullptr;
-  }
+  return platform::Guarded(static_cast<void*>(nullptr), [&] {
+    platform::Module module;
+    module.Load(platform::LibraryFolder() + "/" + platform::ModuleFileName(name));
+    return module.Release();
+  });
 }
 
 extern "C" DRAWBASE_API void* LoadLibraryCWD(const char* name) {
@@ -153,10 +76,5 @@ extern "C" DRAWBASE_API void* LoadLibraryCWD(const char* name) {
     DB_TRACE("LoadLibraryCWD: no module name");
     return nullptr;
   }
-  try {
-    return app::LoadModuleCWD(name);
-  } catch (...) {
-    DBAPISetResult(1);
-    return nullptr;
-  }
+  return platform::Guarded(static_cast<void*>(nullptr), [&] { return app::LoadModuleCWD(name); });
 }

@@ -6,10 +6,15 @@
 #include <drawbase/app.h>
 #include <drawbase/drawing.h>
 
+#include "foundation/table_prefix.h"
+
 #include <cstdint>
 #include <sys/types.h>
 
 class CZRNotifyManager;
+namespace drawbase::platform {
+class Module;
+}
 
 namespace drawbase::app {
 
@@ -17,8 +22,7 @@ inline constexpr uint8_t kAppMark = 1;
 inline constexpr uint8_t kDrawingMark = 2;
 inline constexpr uint8_t kGraphicMark = 3;
 inline constexpr int kTableSlots = 37;
-// "%p" of a 64-bit handle: 16 upper-case hexadecimal digits and the terminator.
-inline constexpr int kPrefixSize = 17;
+inline constexpr int kPrefixSize = foundation::kTablePrefixSize;
 
 // Opaque table handle of the table framework.
 using TableRef = void*;
@@ -68,11 +72,11 @@ struct AppStruct {
   uint32_t flags;
   float unnamed_float;
   DbGuid identity;
-  void* hook_module;  // host automation module (dlopen handle), kept after a good "AppHook"
+  drawbase::platform::Module* hook_module;  // host automation module, kept after a good "AppHook"
   DbGetClassObjectProc class_object_entry;
   int drawing_counter;
   uint32_t intrinsic_regen;  // entry of the "ZRW50IntProp" regeneration method, 0 if none
-  void* modeler_module;      // 3D modeler bridge, loaded on demand
+  drawbase::platform::Module* modeler_module;  // 3D modeler bridge, loaded on demand
   void* modeler;
   int modeler_available;
   DbWrapper* automation_registry;
@@ -80,7 +84,7 @@ struct AppStruct {
   DbWrapper* companions[drawbase::app::kTableSlots];
   uint32_t settings_flags;
   void* aux_record;
-  void* calculator_module;  // expression calculator, loaded on demand
+  drawbase::platform::Module* calculator_module;  // expression calculator, loaded on demand
   void* calculator;
   char16_t* fonts_location;  // DBAPINewEx block, null until first read
   int fonts_location_read;
@@ -125,7 +129,7 @@ struct DrawingStruct {
   DbWrapper* companions[drawbase::app::kTableSlots];
   void* snap_data;
   char* version;
-  void* calculator_module;
+  drawbase::platform::Module* calculator_module;
   void* calculator;
   drawbase::app::MapRefs* maps;
   GraphicStruct* scratch_graphic;

@@ -1,6 +1,5 @@
 #include "foundation/companions.h"
 
-#include "app/plugin_dir.h"
 #include "platform/module.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
@@ -14,7 +13,7 @@ namespace drawbase::foundation {
 namespace {
 struct Slot {
   const char* file;
-  void* module = nullptr;
+  platform::Module module{};
   void (*init)() = nullptr;
   void (*terminate)() = nullptr;
   void (*reset)() = nullptr;
@@ -34,19 +33,13 @@ bool InRange(int slot) { return slot >= 0 && slot < kCompanionSlots; }
 
 const char* CompanionFileName(int slot) { return InRange(slot) ? g_slots[slot].file : nullptr; }
 
-void* CompanionModule(int slot) {
-  if (!InRange(slot)) return nullptr;
-  platform::CriticalSectionLock lock(Guard());
-  return g_slots[slot].module;
-}
-
 void* CompanionEntry(int slot, const char* name) {
   if (!InRange(slot)) return nullptr;
+  platform::CriticalSectionLock lock(Guard());
   // Resolved under the lock: the last application may be unloading the module on another
   // thread.
-  platform::CriticalSectionLock lock(Guard());
-  void* module = g_slots[slot].module;
-  return module ? app::ModuleEntry(module, name) : nullptr;
+  const platform::Module& module = g_slots[slot].module;
+  return module.loaded() ? module.Entry(name) : nullptr;
 }
 
 void SetCompanionResetCallback(int slot, void (*reset)()) {
@@ -59,12 +52,9 @@ void CompanionsAttach() {
   platform::CriticalSectionLock lock(Guard());
   if (g_users++ > 0) return;
   for (Slot& s : g_slots) {
-    if (!s.module) {
-      s.module = app::LoadFromPluginFolders(s.file);
-      if (!s.module) continue;
-    }
-    s.init = reinterpret_cast<void (*)()>(app::ModuleEntry(s.module, "InitApi"));
-    s.terminate = reinterpret_cast<void (*)()>(app::ModuleEntry(s.module, "TerminateApi"));
+    if (!s.module.loaded() && !s.module.LoadPlugin(s.file)) continue;
+    s.init = reinterpret_cast<void (*)()>(s.module.Entry("InitApi"));
+    s.terminate = reinterpret_cast<void (*)()>(s.module.Entry("TerminateApi"));
     if (s.init) s.init();
   }
 }
@@ -74,9 +64,8 @@ void CompanionsDetach() {
   if (g_users == 0) return;
   if (--g_users > 0) return;
   for (Slot& s : g_slots) {
-    if (s.module && s.terminate) s.terminate();
-    app::FreeModule(s.module);
-    s.module = nullptr;
+    if (s.module.loaded() && s.terminate) s.terminate();
+    s.module.Unload();
     s.init = nullptr;
     s.terminate = nullptr;
     if (s.reset) s.reset();
@@ -86,7 +75,7 @@ void CompanionsDetach() {
 int CompanionsLoadedCount() {
   platform::CriticalSectionLock lock(Guard());
   int n = 0;
-  for (const Slot& s : g_slots) n += s.module != nullptr;
+  for (const Slot& s : g_slots) n += s.module.loaded();
   return n;
 }
 

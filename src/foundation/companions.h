@@ -27,8 +27,6 @@ enum CompanionSlot : int {
 
 // File name of a slot's module ("X.so"), or null for an index outside 0 to 13.
 const char* CompanionFileName(int slot);
-// The loaded module of a slot (dlopen handle), or null.
-void* CompanionModule(int slot);
 // Resolves `name` in the slot's module; null when the module or the entry is missing.
 void* CompanionEntry(int slot, const char* name);
 // A callback that clears a slot's cached forwarder entries when the slot is unloaded.

@@ -1,21 +1,45 @@
 #include "foundation/host_automation.h"
 
-#include "app/plugin_dir.h"
 #include "platform/trace.h"
+
+#include <new>
+#include <string>
 
 namespace drawbase::foundation {
 
-void* AcquireHostModule() {
-  if (void* loaded = app::FindLoadedModule(kHostModuleName)) return loaded;
-  return app::LoadModuleCWD(kHostModuleName);
+namespace {
+
+// The module when the process has it already: by its path in a plug-in folder, or by the name
+// the host loaded it with. Never loads it.
+bool TakeLoadedHostModule(platform::Module& module) {
+  std::string file = platform::ModuleFileName(kHostModuleName);
+  for (const std::string& dir : platform::PluginFolders())
+    if (module.TakeLoaded(dir + "/" + file)) return true;
+  return module.TakeLoaded(file);
 }
 
-void* FindLoadedHostModule() { return app::FindLoadedModule(kHostModuleName); }
+template <typename Fn>
+Fn EntryOf(const platform::Module& module, const char* name) {
+  return reinterpret_cast<Fn>(module.Entry(name));
+}
 
-void ReleaseHostModule(void* module) { app::FreeModule(module); }
+}  // namespace
 
-HRESULT CallAppHook(void* module, AppStruct* app, DB_UINT_PTR hookArg, void* hostObject) {
-  auto hook = reinterpret_cast<DbAppHookProc>(app::ModuleEntry(module, "AppHook"));
+platform::Module* AcquireHostModule() {
+  auto* module = new (std::nothrow) platform::Module;
+  if (!module) return nullptr;
+  if (TakeLoadedHostModule(*module) || module->LoadPlugin(kHostModuleName)) return module;
+  delete module;
+  return nullptr;
+}
+
+void ReleaseHostModule(platform::Module*& module) {
+  delete module;
+  module = nullptr;
+}
+
+HRESULT CallAppHook(const platform::Module& module, AppStruct* app, DB_UINT_PTR hookArg, void* hostObject) {
+  auto hook = EntryOf<DbAppHookProc>(module, "AppHook");
   if (!hook) {
     DB_TRACE("host automation module has no \"AppHook\"");
     return DB_E_FAIL;
@@ -23,8 +47,8 @@ HRESULT CallAppHook(void* module, AppStruct* app, DB_UINT_PTR hookArg, void* hos
   return hook(app, hookArg, hostObject);
 }
 
-HRESULT CallDwgHook(void* module, DrawingStruct* drawing, DB_UINT_PTR arg1, DB_UINT_PTR arg2) {
-  auto hook = reinterpret_cast<DbDwgHookProc>(app::ModuleEntry(module, "DwgHook"));
+HRESULT CallDwgHook(const platform::Module& module, DrawingStruct* drawing, DB_UINT_PTR arg1, DB_UINT_PTR arg2) {
+  auto hook = EntryOf<DbDwgHookProc>(module, "DwgHook");
   if (!hook) {
     DB_TRACE("host automation module has no \"DwgHook\"");
     return DB_E_FAIL;
@@ -34,28 +58,23 @@ HRESULT CallDwgHook(void* module, DrawingStruct* drawing, DB_UINT_PTR arg1, DB_U
 
 HRESULT RunDrawingHook(DrawingStruct* drawing, DB_UINT_PTR arg1, DB_UINT_PTR arg2) {
   if (arg1 == 0 || arg2 == 0) return DB_S_OK;
-  void* module = FindLoadedHostModule();
-  if (!module) return DB_S_OK;
-  HRESULT hr = CallDwgHook(module, drawing, arg1, arg2);
-  ReleaseHostModule(module);
-  return hr;
+  platform::Module module;
+  if (!TakeLoadedHostModule(module)) return DB_S_OK;
+  return CallDwgHook(module, drawing, arg1, arg2);
 }
 
 int RunViewportHook(ViewportStruct* viewport, DB_UINT_PTR arg1, DB_UINT_PTR arg2) {
   if (arg1 == 0 || arg2 == 0) return 0;
-  void* module = FindLoadedHostModule();
-  if (!module) return 0;
-  int ran = 0;
-  if (auto hook = reinterpret_cast<DbVptHookProc>(app::ModuleEntry(module, "VptHook"))) {
-    hook(viewport, arg1, arg2);
-    ran = 1;
-  }
-  ReleaseHostModule(module);
-  return ran;
+  platform::Module module;
+  if (!TakeLoadedHostModule(module)) return 0;
+  auto hook = EntryOf<DbVptHookProc>(module, "VptHook");
+  if (!hook) return 0;
+  hook(viewport, arg1, arg2);
+  return 1;
 }
 
-DbGetClassObjectProc ClassObjectEntry(void* module) {
-  return reinterpret_cast<DbGetClassObjectProc>(app::ModuleEntry(module, "DllGetClassObject"));
+DbGetClassObjectProc ClassObjectEntry(const platform::Module& module) {
+  return EntryOf<DbGetClassObjectProc>(module, "DllGetClassObject");
 }
 
 }  // namespace drawbase::foundation

@@ -6,21 +6,21 @@
 
 #include <drawbase/app.h>
 
+#include "platform/module.h"
+
 namespace drawbase::foundation {
 
 inline constexpr const char* kHostModuleName = "KOVAGX19.dll";
 
-// For a new application: the module when it is already loaded, else loaded from the plug-in
-// folders. Null when it cannot be had; the caller owns one reference of the handle.
-void* AcquireHostModule();
-// The module only when it is already loaded (a reference is taken), never loading it.
-void* FindLoadedHostModule();
-// Releases a reference taken by the two functions above.
-void ReleaseHostModule(void* module);
+// For a new application: the module when it is already loaded in the process, else loaded from
+// the plug-in folders. Null when it cannot be had; the caller owns the reference and gives it
+// back with ReleaseHostModule.
+platform::Module* AcquireHostModule();
+void ReleaseHostModule(platform::Module*& module);
 
 // The hooks. A missing "AppHook" or "DwgHook" entry counts as 0x80004005 (failure).
-HRESULT CallAppHook(void* module, AppStruct* app, DB_UINT_PTR hookArg, void* hostObject);
-HRESULT CallDwgHook(void* module, DrawingStruct* drawing, DB_UINT_PTR arg1, DB_UINT_PTR arg2);
+HRESULT CallAppHook(const platform::Module& module, AppStruct* app, DB_UINT_PTR hookArg, void* hostObject);
+HRESULT CallDwgHook(const platform::Module& module, DrawingStruct* drawing, DB_UINT_PTR arg1, DB_UINT_PTR arg2);
 // The whole drawing rule: only with both arguments non-zero and the module already loaded;
 // answers 0 when no hook ran.
 HRESULT RunDrawingHook(DrawingStruct* drawing, DB_UINT_PTR arg1, DB_UINT_PTR arg2);
@@ -28,6 +28,6 @@ HRESULT RunDrawingHook(DrawingStruct* drawing, DB_UINT_PTR arg1, DB_UINT_PTR arg
 // result is ignored and a missing entry is skipped. Returns 1 when the hook ran.
 int RunViewportHook(ViewportStruct* viewport, DB_UINT_PTR arg1, DB_UINT_PTR arg2);
 // The module's "DllGetClassObject", or null.
-DbGetClassObjectProc ClassObjectEntry(void* module);
+DbGetClassObjectProc ClassObjectEntry(const platform::Module& module);
 
 }  // namespace drawbase::foundation

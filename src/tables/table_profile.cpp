@@ -30,9 +30,8 @@ std::recursive_mutex& IniLock() {
 const TableStore* Store() {
   static TableStore* store = [] {
     auto* s = new TableStore;
-    std::string path = drawbase::platform::FindModule(DB_TABLE_STORE_MODULE);
     std::string error;
-    if (path.empty() || !s->module.Load(path, &error)) {
+    if (!s->module.LoadPlugin(DB_TABLE_STORE_MODULE, &error)) {
       DB_TRACE("table store module %s not available %s", DB_TABLE_STORE_MODULE, error.c_str());
       return s;
     }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/table_prefix.h"
 #include "platform/trace.h"
 #include "units/number_text.h"
 #include "units/unit_catalog.h"
@@ -52,16 +53,6 @@ bool AddEntry(HTABLE table, const char* name, std::string_view data) {
   return false;
 }
 
-// The application's table-name prefix, read off its unit table ("<prefix>_LUnits_").
-std::string AppPrefix(AppStruct* app) {
-  HTABLE units = AppGetLUnits(app);
-  char name[128];
-  if (!units || TableGetName(units, name, sizeof name) <= 0) return {};
-  std::string s = name;
-  auto at = s.rfind("_LUnits_");
-  return at == std::string::npos ? std::string() : s.substr(0, at);
-}
-
 template <std::size_t N>
 void AddSystem(AppStruct* app, HTABLE systems, const std::string& prefix, const char* name,
                const char* fields, const ScaleDefault (&scales)[N]) {
@@ -93,8 +84,7 @@ std::string_view Field(std::string_view data, int n) {
 void SeedScaleSystems(AppStruct* app) {
   HTABLE systems = app ? AppGetScaleSystems(app) : nullptr;
   if (!systems || TableCount(systems) != 0) return;
-  std::string prefix = AppPrefix(app);
-  if (prefix.empty()) return;
+  std::string prefix = foundation::TablePrefix(app);
   AddSystem(app, systems, prefix, "Metric", "Metric,2,1,mm,mm", kMetric);
   AddSystem(app, systems, prefix, "Imperial", "Imperial,4,2,in,ft", kImperial);
 }

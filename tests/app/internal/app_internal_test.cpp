@@ -2,6 +2,7 @@
 // the entries, the viewport hook rule and identifier exhaustion.
 #include "app/drawing_maps.h"
 #include "foundation/host_automation.h"
+#include "platform/module.h"
 
 #include <drawbase/drawing.h>
 
@@ -11,20 +12,20 @@
 using namespace drawbase;
 
 TEST(HookCallers, MissingEntriesCountAsFailure) {
-  void* module = dlopen(DRAWBASE_TEST_MODULE_DIR "/NoHooks.so", RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(module, nullptr) << dlerror();
+  platform::Module module;
+  std::string error;
+  ASSERT_TRUE(module.Load(DRAWBASE_TEST_MODULE_DIR "/NoHooks.so", &error)) << error;
   EXPECT_EQ(foundation::CallAppHook(module, nullptr, 0, nullptr), DB_E_FAIL);
   EXPECT_EQ(foundation::CallDwgHook(module, nullptr, 1, 2), DB_E_FAIL);
   EXPECT_EQ(foundation::ClassObjectEntry(module), nullptr);
-  dlclose(module);
 }
 
 TEST(HookCallers, ViewportHookRunsOnlyWithALoadedModuleAndBothArguments) {
   setenv("DRAWBASE_PLUGIN_PATH", DRAWBASE_TEST_MODULE_DIR, 1);
   auto* viewport = reinterpret_cast<ViewportStruct*>(uintptr_t(0x10));
-  void* probe = dlopen(DRAWBASE_TEST_MODULE_DIR "/KOVAGX19.so", RTLD_NOW | RTLD_NOLOAD);
-  if (!probe) EXPECT_EQ(foundation::RunViewportHook(viewport, 1, 2), 0);  // not loaded
-  else dlclose(probe);
+  // Each test runs in a process of its own: nothing has loaded the module yet.
+  ASSERT_EQ(dlopen(DRAWBASE_TEST_MODULE_DIR "/KOVAGX19.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
+  EXPECT_EQ(foundation::RunViewportHook(viewport, 1, 2), 0);  // not loaded
   void* module = dlopen(DRAWBASE_TEST_MODULE_DIR "/KOVAGX19.so", RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(module, nullptr);
   int& calls = *static_cast<int*>(dlsym(module, "g_kov_vpt_calls"));
