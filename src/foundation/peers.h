@@ -12,10 +12,12 @@
 
 #include <drawbase/automation.h>
 #include <drawbase/graphic.h>
+#include <drawbase/profile.h>
 #include <drawbase/table.h>
 #include <drawbase/types.h>
 
 #include <cstdint>
+#include <string>
 
 namespace drawbase::seam {
 
@@ -38,6 +40,17 @@ struct DrawingLink {
   void (*leave_vertex)(DrawingStruct* drawing, VertexStruct* vertex);
   // Sets the drawing's modified bit (kept as it is with `keep_bit`) and stamps the last change.
   void (*mark_modified)(DrawingStruct* drawing, int keep_bit);
+};
+
+// ---- Filled by src/app (the application record) -- read by the style tables (src/tables) ------
+// What the style tables need from the application that owns a drawing. Empty: a drawing has no
+// profile (no style presets) and no fonts folder.
+struct StyleHost {
+  // The profile of the drawing's application, or null.
+  HPROFILE (*drawing_profile)(DrawingStruct* drawing);
+  // The folder of the drawing's shape fonts (UTF-8), or empty; `app` (when not null) is the
+  // application the drawing is being made for, before it joins that application.
+  std::string (*font_folder)(DrawingStruct* drawing, void* app);
 };
 
 // ---- Filled by src/graphics (and the property system) -- read by src/notify -----------------
@@ -84,8 +97,8 @@ struct RegenDispatch {
   int32_t (*regen)(AppStruct* app, GraphicStruct* graphic);
 };
 
-// ---- Filled by src/tables (the layer table) -- read by src/graphics, src/redraw -------------
-// Empty: every layer is shown, thawed and writable.
+// ---- Filled by src/tables (the layer table) -- read by src/graphics, the line styles, redraw ---
+// Empty: every layer is shown, thawed and writable, and draws with line style 1.
 struct LayerQueries {
   // LayersGetInvisibleOrFrozen: non-zero when the graphic's layer is invisible or frozen.
   int (*hidden)(GraphicStruct* graphic);
@@ -93,6 +106,9 @@ struct LayerQueries {
   int (*hidden_or_read_only)(GraphicStruct* graphic);
   // LayerIsVisibleInViewport: non-zero when layer `layer` is shown in the viewport.
   int (*visible_in_viewport)(uint32_t layer, ViewportStruct* viewport);
+  // LayerGetType: the line style of layer `layer` of the drawing (read by the line styles for
+  // BYLAYER); the neutral answer is style 1.
+  LONG (*line_style)(DrawingStruct* drawing, DWORD layer);
 };
 
 // ---- Filled by the style tables (pens) -- read by src/graphics -------------------------------

@@ -8,6 +8,8 @@
 #include "tables/style_text.h"
 #include "tables/table_api_guard.h"
 
+#include "foundation/peers.h"
+#include "foundation/seam.h"
 #include "platform/text.h"
 #include "platform/text_copy.h"
 #include "platform/trace.h"
@@ -17,11 +19,6 @@
 
 #include <cmath>
 #include <cstring>
-
-extern "C" {
-// The line style of a layer: built by the layer code; without it BYLAYER reads style 1.
-__attribute__((weak)) LONG LayerGetType(HDRAWING drawing, DWORD id);
-}
 
 namespace drawbase::tables {
 
@@ -336,7 +333,9 @@ DRAWBASE_API LONG LineStyleGetRealID(LONG id, const LineStyleContext* context) {
   LONG real = 1;
   if (context) {
     if (id == DB_LS_BYLAYER) {
-      real = LayerGetType && context->drawing ? LayerGetType(context->drawing, context->layer) : 1;
+      // The layer's line style; without the layer table BYLAYER reads style 1.
+      if (context->drawing)
+        real = seam::Ask<&seam::LayerQueries::line_style>(LONG(1), context->drawing, context->layer);
     } else if (id == DB_LS_UNDEFINED || id == DB_LS_BYBLOCK) {
       real = context->blockLineStyle;
     }

@@ -1,23 +1,23 @@
 #include "tables/style_host.h"
 
+#include "foundation/peers.h"
+#include "foundation/seam.h"
+
 #include <drawbase/graphic.h>
 #include <drawbase/table.h>
 
 namespace drawbase::tables {
 
 namespace {
-StyleHost& Host() {
-  static StyleHost host{};
-  return host;
-}
 thread_local void* t_scope_app = nullptr;
 }  // namespace
 
-void SetStyleHost(const StyleHost& host) { Host() = host; }
-const StyleHost& GetStyleHost() { return Host(); }
+HPROFILE DrawingProfile(DrawingStruct* drawing) {
+  return seam::Ask<&seam::StyleHost::drawing_profile>(static_cast<HPROFILE>(nullptr), drawing);
+}
 
 std::string FontFolderOf(DrawingStruct* drawing) {
-  return Host().font_folder ? Host().font_folder(drawing, t_scope_app) : std::string();
+  return seam::Ask<&seam::StyleHost::font_folder>(std::string(), drawing, t_scope_app);
 }
 
 FontFolderScope::FontFolderScope(void* app) : outer_(t_scope_app) { t_scope_app = app; }

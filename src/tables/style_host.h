@@ -1,6 +1,5 @@
-// What the style tables need from the application that owns a drawing: the application's
-// profile (for the style presets) and the folder of shape fonts. The application code fills
-// the hooks once at load; without them a drawing has no profile and no fonts folder.
+// The style tables' view of the application that owns a drawing (its profile and fonts
+// folder), asked through the StyleHost seam (foundation/peers.h) that the application fills.
 #pragma once
 
 #include <drawbase/profile.h>
@@ -11,16 +10,8 @@
 
 namespace drawbase::tables {
 
-struct StyleHost {
-  // The profile of the drawing's application, or null.
-  HPROFILE (*drawing_profile)(DrawingStruct* drawing);
-  // The folder of the drawing's shape fonts (UTF-8), or empty; `app` (when not null) is the
-  // application the drawing is being made for.
-  std::string (*font_folder)(DrawingStruct* drawing, void* app);
-};
-
-void SetStyleHost(const StyleHost& host);
-const StyleHost& GetStyleHost();
+// The profile of the drawing's application, or null.
+HPROFILE DrawingProfile(DrawingStruct* drawing);
 
 // The fonts folder of a drawing, asked of the host when a font is read. While a
 // FontFolderScope is open on this thread (a drawing being filled before it joins its

@@ -2,7 +2,7 @@
 
 #include <drawbase/dbnfapi.h>
 
-#include "notify/graphic_hooks.h"
+#include "notify/param_ops.h"
 
 #include <string>
 

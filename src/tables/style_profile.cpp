@@ -61,8 +61,7 @@ LONG SaveStyleSection(CTableBase* t, HPROFILE profile, const char* section, DWOR
 
 uint32_t* PresetStyleIds(HDRAWING drawing, const char* section,
                          const std::function<uint32_t(std::u16string_view)>& find) {
-  const StyleHost& host = GetStyleHost();
-  HPROFILE profile = host.drawing_profile ? host.drawing_profile(drawing) : nullptr;
+  HPROFILE profile = DrawingProfile(drawing);
   if (!profile) return nullptr;
   std::vector<StoreRecord> records;
   if (ReadSectionRecords(profile, section, &records) != SectionRead::Ok) return nullptr;

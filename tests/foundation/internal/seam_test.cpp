@@ -2,6 +2,7 @@
 // whole table in for a scope. Checked on a table of its own and through the graphic module's
 // layer and block queries, whose fillers are not part of the library yet.
 #include <drawbase/graphic.h>
+#include <drawbase/linestyle.h>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST(Seam, TheGraphicModuleAsksTheLayerQueries) {
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(GraphicIsShowable(g, nullptr), 1) << "no layer subsystem: every layer is shown";
   {
-    seam::Swap<seam::LayerQueries> layers({&HiddenLayer, &HiddenLayer, nullptr});
+    seam::Swap<seam::LayerQueries> layers({&HiddenLayer, &HiddenLayer, nullptr, nullptr});
     EXPECT_EQ(GraphicIsShowable(g, nullptr), 0);
     EXPECT_EQ(GraphicIsChangableOrUnlimited(g), 0);
   }
@@ -68,12 +69,23 @@ TEST(Seam, TheGraphicModuleAsksTheLayerQueries) {
   // The viewport query is asked only for a graphic on a layer.
   int viewport_word = 0;
   auto* viewport = reinterpret_cast<ViewportStruct*>(&viewport_word);
-  seam::Swap<seam::LayerQueries> layers({nullptr, nullptr, &LayerNotInViewport});
+  seam::Swap<seam::LayerQueries> layers({nullptr, nullptr, &LayerNotInViewport, nullptr});
   g->layer = 0;
   EXPECT_EQ(GraphicIsShowable(g, viewport), 1);
   g->layer = 5;
   EXPECT_EQ(GraphicIsShowable(g, viewport), 0);
   GraphicDispose(&g);
+}
+
+LONG LayerLineStyle(DrawingStruct*, DWORD layer) { return LONG(layer) + 100; }
+
+TEST(Seam, BylayerReadsTheLayersLineStyle) {
+  int drawing_word = 0;
+  LineStyleContext context{reinterpret_cast<HDRAWING>(&drawing_word), 7, 3};
+  EXPECT_EQ(LineStyleGetRealID(DB_LS_BYLAYER, &context), 1) << "no layer table: style 1";
+  seam::Swap<seam::LayerQueries> layers({nullptr, nullptr, nullptr, &LayerLineStyle});
+  EXPECT_EQ(LineStyleGetRealID(DB_LS_BYLAYER, &context), 107);
+  EXPECT_EQ(LineStyleGetRealID(DB_LS_BYBLOCK, &context), 3);
 }
 
 TEST(Seam, TheGraphicTreeAsksTheBlockOfAnInsert) {
