@@ -1,5 +1,7 @@
 #include "app/app_state.h"
 
+#include "foundation/peers.h"
+#include "foundation/seam.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 
@@ -170,11 +172,27 @@ AppPin& AppPin::operator=(AppPin&& other) noexcept {
   return *this;
 }
 
+AppStruct* AppPin::Hand(bool* own, bool* counted) {
+  *own = std::exchange(own_, false);
+  *counted = std::exchange(counted_, false);
+  return std::exchange(app_, nullptr);
+}
+
+void AppPin::Unpin(AppStruct* app) {
+  std::lock_guard<std::mutex> g(StateLock());
+  if (--app->pins == 0) Unpinned().notify_all();
+}
+
+namespace {
+// The current application for the lower layers (foundation/current_app.h).
+AppStruct* PinCurrent(bool* own, bool* counted) { return AppPin::Current().Hand(own, counted); }
+
+const bool filled = seam::Fill<&seam::CurrentAppLink::pin>(&PinCurrent) &&
+                    seam::Fill<&seam::CurrentAppLink::unpin>(&AppPin::Unpin);
+}  // namespace
+
 void AppPin::Release() {
-  if (app_ && counted_) {
-    std::lock_guard<std::mutex> g(StateLock());
-    if (--app_->pins == 0) Unpinned().notify_all();
-  }
+  if (app_ && counted_) Unpin(app_);
   app_ = nullptr;
   counted_ = false;
   own_ = false;

@@ -68,6 +68,11 @@ class AppPin {
   // the application's records (the others read them).
   bool own() const { return own_; }
 
+  // Hands the pin over to a holder outside this class: the pin is left empty and the holder
+  // gives a counted pin back with Unpin.
+  AppStruct* Hand(bool* own, bool* counted);
+  static void Unpin(AppStruct* app);
+
  private:
   void Release();
   AppStruct* app_ = nullptr;

@@ -21,6 +21,17 @@
 
 namespace drawbase::seam {
 
+// ---- Filled by src/app (the application chain) -- read by src/units ------------------------
+// The calling thread's current application, pinned while a lower layer reads its records
+// (foundation/current_app.h wraps the pair). Empty: there is no current application.
+struct CurrentAppLink {
+  // Pins the current application and returns it, or null. Sets `own` when the application was
+  // made on the calling thread (only then may the caller change its records) and `counted`
+  // when the pin must be given back with `unpin`.
+  AppStruct* (*pin)(bool* own, bool* counted);
+  void (*unpin)(AppStruct* app);
+};
+
 // ---- Filled by src/app (the drawing record) -- read by src/graphics ------------------------
 // What the graphic module needs of the drawing that holds a graphic. Empty: graphics are not
 // entered in any identifier map and no drawing is marked modified.

@@ -7,13 +7,13 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
+#include "foundation/current_app.h"
 #include "platform/trace.h"
 #include "units/number_text.h"
 #include "units/unit_catalog.h"
 
 using namespace drawbase::units;
-using drawbase::app::AppPin;
+using drawbase::foundation::CurrentApp;
 
 namespace drawbase::units {
 
@@ -46,7 +46,7 @@ HTABLE AppUnitTable(AppStruct* app) {
   return table;
 }
 
-HTABLE UnitTableOf(const AppPin& app) {
+HTABLE UnitTableOf(const CurrentApp& app) {
   if (!app) return nullptr;
   // Only the application's own thread fills its tables; another thread that borrows it as
   // the process's current application reads the built-in units from an empty table.
@@ -77,11 +77,11 @@ bool LookupIn(HTABLE table, std::string_view name, UnitInfo* info) {
 class AppSource final : public UnitSource {
  public:
   bool Lookup(std::string_view name, UnitInfo* info) const override {
-    AppPin app = AppPin::Current();
+    CurrentApp app;
     return LookupIn(UnitTableOf(app), name, info);
   }
   bool PunctuationStartsName(unsigned char c) const override {
-    AppPin app = AppPin::Current();
+    CurrentApp app;
     HTABLE table = UnitTableOf(app);
     if (!table) return DefaultUnitSource().PunctuationStartsName(c);
     DWORD cursor = 0;
@@ -99,7 +99,7 @@ class AppSource final : public UnitSource {
 
 bool LookupUnitName(AppStruct* app, std::string_view name, UnitInfo* info) {
   if (!app) {
-    AppPin current = AppPin::Current();
+    CurrentApp current;
     return LookupIn(UnitTableOf(current), name, info);
   }
   return LookupIn(AppUnitTable(app), name, info);

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/services.h"
+#include "foundation/current_app.h"
+#include "foundation/steps.h"
 #include "platform/trace.h"
 
 namespace drawbase::units {
@@ -113,7 +113,7 @@ HTABLE MakeTable(AppStruct* app, Measure m) {
 template <typename Use>
 bool WithTable(Measure measure, Use&& use) {
   const int slot = measure == Measure::kArea ? 0 : 1;
-  app::AppPin app = app::AppPin::Current();
+  foundation::CurrentApp app;
   if (!app) {
     HTABLE t = MakeTable(nullptr, measure);
     bool ok = t && use(t);
@@ -141,7 +141,7 @@ void DropTables(AppStruct* app, int) {
   s.apps.erase(it);
 }
 
-[[maybe_unused]] const bool registered = app::RegisterAppStep(app::AppStep::MeasureTables, {nullptr, DropTables});
+[[maybe_unused]] const bool registered = seam::RegisterAppStep(seam::AppStep::MeasureTables, {nullptr, DropTables});
 
 }  // namespace
 

@@ -10,8 +10,8 @@
 #include <drawbase/table.h>
 #include <drawbase/types.h>
 
-namespace drawbase::app {
-class AppPin;
+namespace drawbase::foundation {
+class CurrentApp;
 }
 
 namespace drawbase::units {
@@ -53,7 +53,7 @@ inline const UnitSource& CurrentUnitSource() { return ApplicationUnitSource(); }
 HTABLE AppUnitTable(AppStruct* app);
 // The unit table of a pinned application; an application of another thread is only read, and
 // its table answers only when it holds units (null otherwise: the built-in units answer).
-HTABLE UnitTableOf(const app::AppPin& app);
+HTABLE UnitTableOf(const foundation::CurrentApp& app);
 // Gives an application whose profile has no scale systems a metric and an imperial one.
 void SeedScaleSystems(AppStruct* app);
 // Looks a unit name up in the unit table of `app` (null: the calling thread's current
