@@ -78,8 +78,9 @@ DRAWBASE_API int32_t DBAPILoadString(uint32_t id, char* buffer, int32_t size);
 DRAWBASE_API int32_t DBAPILoadString_w(uint32_t id, WCHAR* buffer, int32_t size);
 
 /* Heap diagnostics. The library allocates from the one heap of the C runtime.
- * HeapsCompactAll returns free memory at the top of the heap to the system and answers the
- * bytes the heap still holds free afterwards.
+ * HeapsCompactAll returns free memory to the system: the record pools' empty chunks, the
+ * blocks the identifier maps keep for reuse and the heap's free pages. It answers the bytes
+ * the heap still holds free afterwards.
  * HeapsDumpBlocks writes a report on the heap to "zr_heaps.txt" in the profile folder,
  * replacing an earlier report at once (never half-written); nothing is written when the
  * folder cannot be created or written, or when "zr_heaps.txt" there is not a regular file (a

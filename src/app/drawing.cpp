@@ -15,6 +15,7 @@
 #include "graphics/root_links.h"
 #include "notify/subscriptions.h"
 #include "platform/memory.h"
+#include "platform/record_pool.h"
 #include "platform/text.h"
 #include "platform/trace.h"
 
@@ -126,6 +127,9 @@ void Destroy(DrawingStruct* d) {
   UnregisterDrawing(d);
   d->mark = 0;
   DBAPIDisposeEx(d);
+  // The records released above wait in this thread's pool caches; back in their pools, the
+  // chunks they emptied go back to the system.
+  platform::FlushPoolCaches();
   DBAPIEndWaitCursor(cursor);
 }
 

@@ -4,8 +4,10 @@
 // runtime can tell and nothing it cannot.
 #include <drawbase/foundation.h>
 
+#include "foundation/map_blocks.h"
 #include "platform/atomic_file.h"
 #include "platform/environment.h"
+#include "platform/record_pool.h"
 #include "platform/trace.h"
 
 #include <malloc.h>
@@ -73,6 +75,10 @@ std::string Report(int detailed) {
 extern "C" {
 
 DRAWBASE_API size_t HeapsCompactAll(void) {
+  // Free record-pool chunks and the identifier maps' kept blocks go back first, so that the
+  // heap's trim finds what they freed as well.
+  drawbase::platform::ReleasePoolMemory();
+  drawbase::foundation::ReleaseKeptMapBlocks();
   malloc_trim(0);
   return mallinfo2().fordblks;
 }

@@ -2,8 +2,6 @@
 
 #include "platform/memory.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
@@ -29,17 +27,21 @@ struct Cache {
 // of those reads would also miss the address translation cache.
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
+// They are mapped from the system rather than taken from the heap, so that they go back to it
+// when released (the heap keeps large blocks it once mapped for later requests).
 void* Fresh(std::size_t bytes) {
   if (bytes < kHugePage) return platform::Alloc(bytes);
   platform::CountAllocation();
-  const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-  void* block = platform::FaultShouldFail() ? nullptr : std::aligned_alloc(kHugePage, rounded);
-  if (!block) {
-    platform::SetOutOfMemory();
-    return nullptr;
-  }
-  madvise(block, rounded, MADV_HUGEPAGE);  // advice only: without huge pages it still works
+  void* block = platform::FaultShouldFail() ? nullptr : platform::MapPages(bytes, kHugePage, true);
+  if (!block) platform::SetOutOfMemory();
   return block;
+}
+
+void Release(void* block, std::size_t bytes) {
+  if (bytes < kHugePage)
+    platform::Free(block);
+  else
+    platform::UnmapPages(block, bytes);
 }
 
 Cache& TheCache() {
@@ -85,7 +87,23 @@ void GiveMapBlock(void* block, std::size_t bytes) {
       }
     }
   }
-  platform::Free(block);
+  Release(block, bytes);
+}
+
+std::size_t ReleaseKeptMapBlocks() {
+  Cache& c = TheCache();
+  std::unordered_map<std::size_t, std::vector<void*>> kept;
+  {
+    std::lock_guard<std::mutex> lock(c.mutex);
+    kept.swap(c.kept);
+    c.bytes = 0;
+  }
+  std::size_t released = 0;
+  for (auto& [bytes, blocks] : kept) {
+    for (void* block : blocks) Release(block, bytes);
+    released += bytes * blocks.size();
+  }
+  return released;
 }
 
 }  // namespace drawbase::foundation

@@ -16,5 +16,7 @@ void* TakeMapBlock(std::size_t bytes);
 // Keeps the block for reuse, or releases it when the budget is spent or it is too small or
 // too large to be worth keeping. Null is a no-op.
 void GiveMapBlock(void* block, std::size_t bytes);
+// Releases every kept block; the bytes released.
+std::size_t ReleaseKeptMapBlocks();
 
 }  // namespace drawbase::foundation

@@ -18,65 +18,11 @@ static_assert(sizeof(MatrixStruct) == 16 * sizeof(double), "a matrix record is 1
 static_assert(sizeof(MatrixStruct) <= platform::kPoolBlockSize[int(platform::PoolKind::Matrix)],
               "a matrix record must fit a block of the Matrix pool");
 
-namespace {
-// Matrices are made and dropped by the thousands while drawing and regenerating. Each thread
-// keeps a small stash of released records in front of the pool, so that the usual
-// create/dispose pair takes no lock; allocations are still counted and fault-injected like
-// every pool allocation. Stashed records count as live in the pool's diagnostics and go back
-// to the pool when the thread ends.
-//
-// The fast path reaches the stash through one pointer in static TLS (initial-exec: a plain
-// load relative to the thread pointer, no TLS lookup call); the pointer is 8 bytes, so the
-// library still loads with dlopen. The stash itself lives in a thread_local owner whose
-// destructor returns the blocks; that owner is touched only when the pointer is not set yet.
-struct MatrixStash {
-  static constexpr int kCapacity = 64;
-  void* blocks[kCapacity];
-  int count = 0;
-};
-struct MatrixStashOwner {
-  MatrixStash stash;
-  ~MatrixStashOwner();
-};
-__attribute__((tls_model("initial-exec"))) constinit thread_local MatrixStash* t_stash = nullptr;
-// Set once the thread's owner is destroyed: records released later on that thread (by other
-// thread-exit code) go straight to the pool instead of reviving the owner.
-__attribute__((tls_model("initial-exec"))) constinit thread_local bool t_stash_gone = false;
-
-MatrixStashOwner::~MatrixStashOwner() {
-  t_stash = nullptr;
-  t_stash_gone = true;
-  while (stash.count) platform::Pool(platform::PoolKind::Matrix).Free(stash.blocks[--stash.count]);
-}
-
-// The calling thread's stash, or null once the thread is ending.
-[[gnu::noinline]] MatrixStash* MakeStash() {
-  if (t_stash_gone) return nullptr;
-  thread_local MatrixStashOwner owner;
-  t_stash = &owner.stash;
-  return t_stash;
-}
-
-inline MatrixStash* Stash() {
-  MatrixStash* stash = t_stash;
-  return __builtin_expect(stash != nullptr, 1) ? stash : MakeStash();
-}
-}  // namespace
-
+// Matrices are made and dropped by the thousands while drawing and regenerating; the pool's
+// per-thread cache serves the usual create/dispose pair without a lock. Every function here
+// writes the whole record, so it is taken without the zero fill.
 MatrixStruct* AllocMatrix() {
-  void* block;
-  MatrixStash* stash = Stash();
-  if (stash && stash->count) {
-    platform::CountAllocation();
-    if (platform::FaultShouldFail()) {
-      platform::SetOutOfMemory();
-      block = nullptr;
-    } else {
-      block = stash->blocks[--stash->count];
-    }
-  } else {
-    block = platform::Pool(platform::PoolKind::Matrix).Alloc();
-  }
+  void* block = platform::Pool(platform::PoolKind::Matrix).AllocUnfilled();
   if (!block) {
     DB_TRACE("no memory for a matrix record");
     return nullptr;
@@ -95,13 +41,7 @@ MatrixStruct* NewMatrix(const double* e) {
   return m;
 }
 
-void DisposeMatrix(MatrixStruct* m) {
-  MatrixStash* stash = Stash();
-  if (stash && stash->count < MatrixStash::kCapacity)
-    stash->blocks[stash->count++] = m;
-  else
-    platform::Pool(platform::PoolKind::Matrix).Free(m);
-}
+void DisposeMatrix(MatrixStruct* m) { platform::Pool(platform::PoolKind::Matrix).Free(m); }
 
 const double* ElementsOf(const MatrixStruct* m) { return m ? m->m : kIdentity; }
 

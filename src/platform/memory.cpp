@@ -3,9 +3,23 @@
 #include <drawbase/foundation.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DRAWBASE_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DRAWBASE_LSAN 1
+#endif
+#endif
+#ifdef DRAWBASE_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace drawbase::platform {
 
@@ -71,6 +85,43 @@ void* Realloc(void* block, std::size_t size) {
 }
 
 void Free(void* block) { std::free(block); }
+
+void* MapPages(std::size_t bytes, std::size_t align, bool huge) {
+  if (bytes == 0 || bytes > kMaxBlock || align == 0 || (align & (align - 1)) != 0) return nullptr;
+  const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+  if (align < page) align = page;
+  bytes = (bytes + page - 1) & ~(page - 1);
+  // Map enough to find an aligned start, then give back what lies before and after it.
+  const std::size_t span = bytes + align - page;
+  void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + align - 1) & ~uintptr_t(align - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  const uintptr_t tail = start + span - (aligned + bytes);
+  if (tail) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+  void* pages = reinterpret_cast<void*>(aligned);
+  if (huge) madvise(pages, bytes, MADV_HUGEPAGE);  // advice only: small pages work as well
+#ifdef DRAWBASE_LSAN
+  // Heap blocks whose only references lie in these pages are not leaks.
+  __lsan_register_root_region(pages, bytes);
+#endif
+  return pages;
+}
+
+void DecommitPages(void* pages, std::size_t bytes) {
+  if (pages) madvise(pages, bytes, MADV_DONTNEED);
+}
+
+void UnmapPages(void* pages, std::size_t bytes) {
+  if (!pages) return;
+  const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+  bytes = (bytes + page - 1) & ~(page - 1);
+#ifdef DRAWBASE_LSAN
+  __lsan_unregister_root_region(pages, bytes);
+#endif
+  munmap(pages, bytes);
+}
 
 uint16_t& ResultRef() { return t_result; }
 

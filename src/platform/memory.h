@@ -30,4 +30,15 @@ void* AllocZero(std::size_t size);
 void* Realloc(void* block, std::size_t size);
 void Free(void* block);
 
+// Zero-filled pages straight from the system, starting at a multiple of `align` (a power of
+// two, at least the page size), and given back to it by UnmapPages; for large blocks that must
+// go back to the system when released, which heap blocks do not reliably do. With `huge` the
+// system is asked to back them with huge pages. Null on failure; no failure injection and no
+// result code here, the callers count their own allocations.
+void* MapPages(std::size_t bytes, std::size_t align, bool huge);
+void UnmapPages(void* pages, std::size_t bytes);
+// Gives the memory of mapped pages back to the system but keeps the addresses: the pages read
+// as zero afterwards and take memory again when written.
+void DecommitPages(void* pages, std::size_t bytes);
+
 }  // namespace drawbase::platform

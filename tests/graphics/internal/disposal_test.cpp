@@ -1,14 +1,19 @@
 // Disposal and the record pools: every record goes back, and a graphic that notification
 // parameters still name stays readable until the last one is released.
 #include <drawbase/dbnfapi.h>
+#include <drawbase/drawing.h>
+#include <drawbase/foundation.h>
 #include <drawbase/graphic.h>
 
 #include "platform/record_pool.h"
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using drawbase::platform::Pool;
 using drawbase::platform::PoolKind;
+using drawbase::platform::PoolHeldBytes;
 
 namespace {
 
@@ -63,6 +68,34 @@ TEST(Disposal, ReferencedGraphicIsDeferredUntilTheLastReference) {
   EXPECT_EQ(LiveGraphics(), graphics + 1);
   GraphicDispose(&parent);
   EXPECT_EQ(LiveGraphics(), graphics);
+}
+
+// A host that closes a large drawing gets the memory of its records back.
+TEST(Disposal, DisposedDrawingGivesItsPoolMemoryBack) {
+  const std::size_t held = PoolHeldBytes();
+  DrawingStruct* d = DrawingNewEx(0, 0);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(DrawingCreateRootGraphic(d), 1);
+  HGRAPHIC root = DrawingGetModelRoot(d);
+  VertexStruct v{};
+  std::vector<HGRAPHIC> kept;
+  for (int i = 0; i < 40000; ++i) {
+    HGRAPHIC g = GraphicAdd(root, GraphicNewEx(nullptr, 0, DB_GRF_TYPE_GENERAL, nullptr, 0));
+    ASSERT_NE(g, nullptr);
+    GraphicVertexAdd(g, &v);
+    GraphicVertexAdd(g, &v);
+    if (i % 1000 == 0) kept.push_back(g);
+  }
+  const std::size_t built = PoolHeldBytes() - held;
+  EXPECT_GT(built, std::size_t(8) << 20);  // the pools grew by many chunks
+  DrawingDispose(&d);
+  // At most one empty chunk of each pool is kept for the next growth.
+  EXPECT_LE(PoolHeldBytes(), held + 2 * (std::size_t(2) << 20));
+  // A handle kept past the disposal still reads as no graphic.
+  for (HGRAPHIC g : kept) EXPECT_EQ(GraphicGetType(g), 0);
+  HeapsCompactAll();
+  EXPECT_LE(PoolHeldBytes(), held);
+  for (HGRAPHIC g : kept) EXPECT_EQ(GraphicGetType(g), 0);
 }
 
 TEST(Disposal, DisposedHandleIsRefused) {

@@ -40,6 +40,81 @@ TEST(RecordPool, HandsOutZeroFilledDistinctBlocksAndReusesFreed) {
   EXPECT_EQ(pool.live(), 0u);
 }
 
+TEST(RecordPool, EmptiedChunksGiveTheirMemoryBack) {
+  RecordPool pool("Test", 1000, 64);  // 64 blocks of 1008 bytes a chunk
+  auto fill = [&](std::vector<unsigned char*>& blocks) {
+    for (int i = 0; i < 640; ++i) {
+      auto* b = static_cast<unsigned char*>(pool.Alloc());
+      ASSERT_NE(b, nullptr);
+      for (int j = 0; j < 1000; ++j) ASSERT_EQ(b[j], 0);
+      std::memset(b, 0xCD, 1000);
+      blocks.push_back(b);
+    }
+  };
+  std::vector<unsigned char*> blocks;
+  fill(blocks);
+  const std::size_t grown = pool.held_bytes();
+  EXPECT_EQ(pool.capacity(), 640u);
+  EXPECT_EQ(grown, 10u * 65536);
+  // Every other block back: no chunk is empty, nothing goes back.
+  for (std::size_t i = 0; i < blocks.size(); i += 2) pool.Free(blocks[i]);
+  EXPECT_EQ(pool.held_bytes(), grown);
+  EXPECT_EQ(pool.live(), 320u);
+  // The rest: one empty chunk stays for the next growth, the others go back.
+  for (std::size_t i = 1; i < blocks.size(); i += 2) pool.Free(blocks[i]);
+  EXPECT_EQ(pool.live(), 0u);
+  EXPECT_EQ(pool.held_bytes(), 65536u);
+  EXPECT_EQ(pool.ReleaseSpare(), 65536u);
+  EXPECT_EQ(pool.held_bytes(), 0u);
+  EXPECT_EQ(pool.ReleaseSpare(), 0u);
+  // Growing again reuses the addresses given back, zero-filled.
+  std::set<unsigned char*> before(blocks.begin(), blocks.end());
+  std::vector<unsigned char*> again;
+  fill(again);
+  for (unsigned char* b : again) EXPECT_TRUE(before.count(b)) << static_cast<void*>(b);
+  EXPECT_EQ(pool.held_bytes(), grown);
+  for (unsigned char* b : again) pool.Free(b);
+}
+
+// The shared pools serve several threads at once: blocks taken on one thread and released on
+// another, each handed out to one owner at a time, and every one back in the end.
+TEST(RecordPool, ThreadsShareThePools) {
+  RecordPool& pool = Pool(PoolKind::Vertex);
+  const std::size_t live = pool.live();
+  constexpr int kThreads = 4, kBlocks = 20000;
+  std::vector<std::vector<uint64_t*>> taken(kThreads);
+  auto take = [&](int t) {
+    for (int i = 0; i < kBlocks; ++i) {
+      auto* b = static_cast<uint64_t*>(pool.Alloc());
+      ASSERT_NE(b, nullptr);
+      ASSERT_EQ(b[1], 0u);
+      b[1] = uint64_t(t) << 32 | uint64_t(i);
+      taken[t].push_back(b);
+      if (i % 3 == 0) {  // some go back at once, to be taken again
+        pool.Free(taken[t].back());
+        taken[t].pop_back();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back(take, t);
+  for (std::thread& th : threads) th.join();
+  threads.clear();
+  // Each thread checks and releases the blocks of another.
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      int from = (t + 1) % kThreads;
+      for (uint64_t* b : taken[from]) {
+        EXPECT_EQ(b[1] >> 32, uint64_t(from));
+        pool.Free(b);
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  // The threads have ended: their caches went back with them.
+  EXPECT_EQ(pool.live(), live);
+}
+
 TEST(RecordPool, InjectedFailureReturnsNullWithResultCode) {
   DBAPIResult(1);
   DBAPITestFailAllocAt(1);
