@@ -3,9 +3,13 @@
 // graphics up by identifier, each against a baseline of standard containers measured in the
 // same run.
 //
-// Counters: graphics_per_s and ns_per_graphic (flat from 10,000 to 1,000,000 graphics when the
-// cost per graphic does not grow), bytes_per_graphic (heap growth per graphic added, records,
-// vertices, map entries and all), ns_per_lookup.
+// Counters: graphics_per_s and ns_per_graphic (flat from 10,000 to 10,000,000 graphics when the
+// cost per graphic does not grow), bytes_per_graphic (resident memory that adding the graphics
+// took from the system: records, vertices, map entries, buckets and all), heap_bytes_per_graphic
+// (the part of it the C runtime heap counts as in use), ns_per_lookup.
+//
+// The rows of 10,000,000 graphics take minutes and about 8 GB: they are registered only when
+// DRAWBASE_BENCH_LARGE=1 is set.
 #include <benchmark/benchmark.h>
 
 #include <drawbase/dbnfapi.h>
@@ -14,9 +18,13 @@
 #include <drawbase/graphic.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <unordered_map>
@@ -48,39 +56,58 @@ void AddLines(HGRAPHIC root, int64_t n) {
   }
 }
 
-// Records come from fixed-size pools whose chunks are kept for reuse, so the heap shows them
-// only while a pool grows: a graphic's own bytes are its record and its two vertex records
-// (blocks rounded to 16 bytes), plus what the heap grew by (map entries, hash buckets).
-constexpr double kRecordBytes = double(((sizeof(GraphicStruct) + 15) & ~size_t(15)) +
-                                       2 * ((sizeof(VertexStruct) + 15) & ~size_t(15)));
+// Memory taken from the system: the resident set, after free memory went back to the system
+// (both sides measure from the same clean start), and the heap's bytes in use.
+struct Memory {
+  uint64_t resident = 0, heap = 0;
+  static Memory Now() {
+    Memory m;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      unsigned long long size = 0, pages = 0;
+      if (std::fscanf(f, "%llu %llu", &size, &pages) == 2) m.resident = pages * uint64_t(sysconf(_SC_PAGESIZE));
+      std::fclose(f);
+    }
+    struct mallinfo2 mi = mallinfo2();
+    m.heap = mi.uordblks + mi.hblkhd;
+    return m;
+  }
+};
 
-uint64_t HeapInUse() {
-  struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-}
+// The largest growth over the iterations: later iterations may find memory that an earlier
+// one released and the system has not taken back yet, the first one starts clean.
+struct Growth {
+  double resident = 0, heap = 0;
+  void Take(const Memory& before, const Memory& after, int64_t n) {
+    resident = std::max(resident, double(int64_t(after.resident - before.resident)) / double(n));
+    heap = std::max(heap, double(int64_t(after.heap - before.heap)) / double(n));
+  }
+  void Report(benchmark::State& state, int64_t n) const {
+    state.counters["bytes_per_graphic"] = resident;
+    state.counters["heap_bytes_per_graphic"] = heap;
+    state.counters["graphics_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ns_per_graphic"] = benchmark::Counter(
+        double(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  }
+};
 
 void BM_AddGraphics_Ours(benchmark::State& state) {
   const int64_t n = state.range(0);
-  double bytes = 0;
+  Growth growth;
   for (auto _ : state) {
     state.PauseTiming();
+    HeapsCompactAll();
+    Memory before = Memory::Now();
     DrawingStruct* drawing = DrawingNewEx(0, 0);
     HGRAPHIC root = MakeRoot(drawing);
-    malloc_trim(0);
-    uint64_t before = HeapInUse();
     state.ResumeTiming();
     AddLines(root, n);
     state.PauseTiming();
-    bytes = double(int64_t(HeapInUse() - before)) / double(n);
+    growth.Take(before, Memory::Now(), n);
     GraphicDumpAll(&root);
     DrawingDispose(&drawing);
     state.ResumeTiming();
   }
-  state.counters["heap_bytes_per_graphic"] = bytes;
-  state.counters["bytes_per_graphic"] = bytes + kRecordBytes;
-  state.counters["graphics_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["ns_per_graphic"] = benchmark::Counter(
-      double(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  growth.Report(state, n);
 }
 
 // The same shape with standard containers: a record with two points and a parent, kept in a
@@ -112,26 +139,23 @@ void AddBaseLines(BaseGraphic& root, BaseChildren& children, BaseIds& ids, int64
 
 void BM_AddGraphics_Base(benchmark::State& state) {
   const int64_t n = state.range(0);
-  double bytes = 0;
+  Growth growth;
   for (auto _ : state) {
     state.PauseTiming();
+    malloc_trim(0);
+    Memory before = Memory::Now();
     auto children = std::make_unique<BaseChildren>();
     auto ids = std::make_unique<BaseIds>();
     BaseGraphic root{1, 1, nullptr, {}};
-    malloc_trim(0);
-    uint64_t before = HeapInUse();
     state.ResumeTiming();
     AddBaseLines(root, *children, *ids, n);
     state.PauseTiming();
-    bytes = double(HeapInUse() - before) / double(n);
+    growth.Take(before, Memory::Now(), n);
     children.reset();
     ids.reset();
     state.ResumeTiming();
   }
-  state.counters["bytes_per_graphic"] = bytes;
-  state.counters["graphics_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["ns_per_graphic"] = benchmark::Counter(
-      double(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  growth.Report(state, n);
 }
 
 LONG CountingSink(DWORD, DB_UINT_PTR userData, DWORD, DbnfParam*, WORD) {
@@ -262,5 +286,19 @@ BENCHMARK(BM_IterateChildren_Ours)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IterateChildren_Base)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupById_Ours)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_LookupById_Base)->Arg(10000)->Arg(100000)->Arg(1000000);
+
+// The 10,000,000 rows, registered after the others so that they run last.
+const bool g_large = [] {
+  const char* large = std::getenv("DRAWBASE_BENCH_LARGE");
+  if (!large || std::strcmp(large, "1") != 0) return false;
+  constexpr int64_t kLarge = 10000000;
+  benchmark::RegisterBenchmark("BM_AddGraphics_Ours", BM_AddGraphics_Ours)
+      ->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
+  benchmark::RegisterBenchmark("BM_AddGraphics_Base", BM_AddGraphics_Base)
+      ->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
+  benchmark::RegisterBenchmark("BM_LookupById_Ours", BM_LookupById_Ours)->Arg(kLarge);
+  benchmark::RegisterBenchmark("BM_LookupById_Base", BM_LookupById_Base)->Arg(kLarge);
+  return true;
+}();
 
 }  // namespace
