@@ -72,7 +72,10 @@ TEST(Disposal, ReferencedGraphicIsDeferredUntilTheLastReference) {
 
 // A host that closes a large drawing gets the memory of its records back.
 TEST(Disposal, DisposedDrawingGivesItsPoolMemoryBack) {
+  constexpr int kPools = int(PoolKind::Count);
   const std::size_t held = PoolHeldBytes();
+  std::size_t held_by[kPools];
+  for (int k = 0; k < kPools; ++k) held_by[k] = Pool(PoolKind(k)).held_bytes();
   DrawingStruct* d = DrawingNewEx(0, 0);
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(DrawingCreateRootGraphic(d), 1);
@@ -89,8 +92,9 @@ TEST(Disposal, DisposedDrawingGivesItsPoolMemoryBack) {
   const std::size_t built = PoolHeldBytes() - held;
   EXPECT_GT(built, std::size_t(8) << 20);  // the pools grew by many chunks
   DrawingDispose(&d);
-  // At most one empty chunk of each pool is kept for the next growth.
-  EXPECT_LE(PoolHeldBytes(), held + 2 * (std::size_t(2) << 20));
+  // Each pool keeps at most one empty chunk (of at most 2 MiB) for the next growth.
+  for (int k = 0; k < kPools; ++k)
+    EXPECT_LE(Pool(PoolKind(k)).held_bytes(), held_by[k] + (std::size_t(2) << 20)) << Pool(PoolKind(k)).name();
   // A handle kept past the disposal still reads as no graphic.
   for (HGRAPHIC g : kept) EXPECT_EQ(GraphicGetType(g), 0);
   HeapsCompactAll();
