@@ -34,14 +34,22 @@ constexpr uint32_t kSizes[20] = {127,     257,     521,     1049,     2099,     
 constexpr int kLastRow = 19;
 constexpr uint32_t kSmallest = 127;
 
+constexpr size_t kChunkHeader = (sizeof(CZrwMap::Chunk) + alignof(Entry) - 1) & ~(alignof(Entry) - 1);
+
 // Entries per chunk: the first chunk is small so that the many small maps of a drawing stay
-// cheap, later chunks double up to a cap.
+// cheap, later chunks double up to a cap. The cap fills one 2 MiB huge page: a map of millions
+// of identifiers then keeps its entries in few pages, and a lookup rarely misses the address
+// translation cache on top of the entry itself.
 constexpr uint32_t kFirstChunk = 16;
-constexpr uint32_t kLastChunk = 2048;
+constexpr size_t kHugeChunkBytes = size_t(2) << 20;
+constexpr uint32_t kLastChunk = uint32_t((kHugeChunkBytes - kChunkHeader) / sizeof(Entry));
+
+// Bytes of a chunk of `entries` entries; a chunk of the cap asks for the whole huge page.
+size_t ChunkBytes(uint64_t entries) {
+  return entries == kLastChunk ? kHugeChunkBytes : kChunkHeader + entries * sizeof(Entry);
+}
 // An emptied map gives its chunks back once it has grown past this many entries' worth.
 constexpr uint32_t kKeepChunksUpTo = 1024;
-
-constexpr size_t kChunkHeader = (sizeof(CZrwMap::Chunk) + alignof(Entry) - 1) & ~(alignof(Entry) - 1);
 
 // Stands in for the bucket array when it could not be allocated: one bucket, always empty.
 // Nothing is ever linked into it; SetAt first replaces it by a real array.
@@ -110,7 +118,7 @@ struct ZrwMapAccess {
 
   // ---- the entry pool ----
   static bool AddChunk(CZrwMap& m, uint64_t entries) {
-    const size_t bytes = kChunkHeader + entries * sizeof(Entry);
+    const size_t bytes = ChunkBytes(entries);
     auto* c = static_cast<CZrwMap::Chunk*>(TakeMapBlock(bytes));
     if (!c) return false;
     // Entry addresses share the bucket words with the key filters: they must fit in 48 bits,
@@ -143,7 +151,7 @@ struct ZrwMapAccess {
     }
     if (m.bump_ == m.bump_end_) {
       if (!AddChunk(m, m.next_chunk_)) return nullptr;
-      if (m.next_chunk_ < kLastChunk) m.next_chunk_ *= 2;
+      m.next_chunk_ = m.next_chunk_ < kLastChunk / 2 ? m.next_chunk_ * 2 : kLastChunk;
     }
     return m.bump_++;
   }
@@ -165,7 +173,7 @@ struct ZrwMapAccess {
   static void ReleaseChunks(CZrwMap& m) {
     for (CZrwMap::Chunk* c = m.chunks_; c;) {
       CZrwMap::Chunk* next = c->next;
-      GiveMapBlock(c, kChunkHeader + c->capacity * sizeof(Entry));
+      GiveMapBlock(c, ChunkBytes(c->capacity));
       c = next;
     }
     m.chunks_ = nullptr;

@@ -14,6 +14,9 @@ namespace {
 constexpr std::size_t kSmallestChunk = std::size_t(64) << 10;
 constexpr std::size_t kLargestChunk = std::size_t(2) << 20;
 constexpr int kCachedPools = int(PoolKind::Count);
+// Blocks are aligned as the records' widest fields (doubles and pointers) need, no further: a
+// graphic record then takes 296 bytes of its chunk rather than 304.
+constexpr std::size_t kBlockAlign = alignof(double) > alignof(void*) ? alignof(double) : alignof(void*);
 
 std::size_t ChunkBytesFor(std::size_t block_size, std::size_t growth, std::size_t header) {
   const std::size_t wanted = growth * block_size + header;
@@ -197,9 +200,9 @@ struct PoolAccess {
 
 RecordPool::RecordPool(const char* name, std::size_t block_size, std::size_t growth)
     : name_(name),
-      block_size_((block_size + 15) & ~std::size_t(15)),
+      block_size_((block_size + kBlockAlign - 1) & ~(kBlockAlign - 1)),
       first_offset_((sizeof(Chunk) + 63) & ~std::size_t(63)) {
-  if (block_size_ == 0) block_size_ = 16;
+  if (block_size_ == 0) block_size_ = kBlockAlign;
   chunk_bytes_ = ChunkBytesFor(block_size_, growth ? growth : 1, first_offset_);
   blocks_per_chunk_ = (chunk_bytes_ - first_offset_) / block_size_;
 }

@@ -60,7 +60,7 @@ extern __attribute__((tls_model("initial-exec"))) constinit thread_local ThreadP
 
 class RecordPool {
  public:
-  // Blocks of `block_size` rounded up to 16 bytes, in chunks sized for `growth` blocks (a power
+  // Blocks of `block_size` rounded up to 8 bytes, in chunks sized for `growth` blocks (a power
   // of two from 64 KiB to 2 MiB).
   RecordPool(const char* name, std::size_t block_size, std::size_t growth);
   // Unmaps every chunk; blocks still handed out become invalid.

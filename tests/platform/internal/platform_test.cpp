@@ -18,8 +18,8 @@
 using namespace drawbase::platform;
 
 TEST(RecordPool, HandsOutZeroFilledDistinctBlocksAndReusesFreed) {
-  RecordPool pool("Test", 40, 8);
-  EXPECT_EQ(pool.block_size(), 48u);
+  RecordPool pool("Test", 44, 8);
+  EXPECT_EQ(pool.block_size(), 48u);  // rounded up to 8 bytes
   std::set<void*> seen;
   std::vector<void*> blocks;
   for (int i = 0; i < 100; ++i) {
@@ -41,7 +41,7 @@ TEST(RecordPool, HandsOutZeroFilledDistinctBlocksAndReusesFreed) {
 }
 
 TEST(RecordPool, EmptiedChunksGiveTheirMemoryBack) {
-  RecordPool pool("Test", 1000, 64);  // 64 blocks of 1008 bytes a chunk
+  RecordPool pool("Test", 1008, 64);  // 64 blocks of 1008 bytes a chunk
   auto fill = [&](std::vector<unsigned char*>& blocks) {
     for (int i = 0; i < 640; ++i) {
       auto* b = static_cast<unsigned char*>(pool.Alloc());
