@@ -179,7 +179,7 @@ uint32_t NextId(DrawingStruct* d, CZrwMap* map, uint32_t& counter, int take) {
       void* holder = nullptr;
       if ((counter == 0 || k < counter) && !map->Lookup(k, holder)) {
         d->state_flags |= DB_DWG_MODIFIED;
-        d->last_id_time = platform::TickCount();
+        d->last_id_time = platform::StampTick();
         return k;
       }
     }
@@ -192,7 +192,7 @@ uint32_t NextId(DrawingStruct* d, CZrwMap* map, uint32_t& counter, int take) {
   uint32_t id = counter;
   counter = id == 0xFFFFFFFFu ? 0 : id + 1;
   d->state_flags |= DB_DWG_MODIFIED;
-  d->last_id_time = platform::TickCount();
+  d->last_id_time = platform::StampTick();
   return id;
 }
 

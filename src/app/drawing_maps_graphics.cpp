@@ -167,7 +167,7 @@ AppStruct* AppOfDrawing(DrawingStruct* drawing) { return IsDrawing(drawing) ? dr
 void MarkModified(DrawingStruct* drawing, int keep_bit) {
   if (!IsDrawing(drawing)) return;
   if (!keep_bit) drawing->state_flags |= DB_DWG_MODIFIED;
-  drawing->last_id_time = platform::TickCount();
+  drawing->last_id_time = platform::StampTick();
 }
 
 void EnterMaps(DrawingStruct* d, GraphicStruct* g) {

@@ -6,6 +6,7 @@
 
 #include <drawbase/foundation.h>
 
+#include "platform/clock.h"
 #include "platform/trace.h"
 
 #include <cmath>
@@ -258,6 +259,7 @@ DRAWBASE_API int GraphicSetID(HGRAPHIC graphic, uint32_t id) {
 
 DRAWBASE_API int GraphicSetTreeIDs(HGRAPHIC graphic, HDRAWING drawing) {
   if (!IsLive(graphic) || !drawing) return 0;
+  drawbase::platform::StampScope stamp;  // every identifier of the subtree, one clock reading
   SetTreeIDs(graphic, drawing);
   return 1;
 }

@@ -6,6 +6,7 @@
 
 #include <drawbase/foundation.h>
 
+#include "platform/clock.h"
 #include "platform/trace.h"
 
 #include <new>
@@ -129,6 +130,8 @@ void Unlink(GraphicStruct* parent, GraphicStruct* child, bool announce) {
 }
 
 GraphicStruct* Insert(GraphicStruct* parent, GraphicStruct* after, GraphicStruct* child) {
+  // The identifiers the subtree takes and the modified mark share one reading of the clock.
+  platform::StampScope stamp;
   if (!IsLive(parent) || !IsLive(child)) {
     DB_TRACE("GraphicInsert: null or disposed graphic");
     return nullptr;

@@ -19,4 +19,26 @@ uint64_t TickCount64() {
 
 uint32_t TickCount() { return uint32_t(TickCount64()); }
 
+namespace {
+// The calling thread's open scopes and the tick they took (valid once t_stamp_read is set).
+__attribute__((tls_model("initial-exec"))) constinit thread_local uint32_t t_stamp_depth = 0;
+__attribute__((tls_model("initial-exec"))) constinit thread_local bool t_stamp_read = false;
+__attribute__((tls_model("initial-exec"))) constinit thread_local uint32_t t_stamp_tick = 0;
+}  // namespace
+
+uint32_t StampTick() {
+  if (t_stamp_depth == 0) return TickCount();
+  if (!t_stamp_read) {
+    t_stamp_tick = TickCount();
+    t_stamp_read = true;
+  }
+  return t_stamp_tick;
+}
+
+StampScope::StampScope() { ++t_stamp_depth; }
+
+StampScope::~StampScope() {
+  if (--t_stamp_depth == 0) t_stamp_read = false;
+}
+
 }  // namespace drawbase::platform
