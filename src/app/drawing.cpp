@@ -59,9 +59,13 @@ struct SnapData {
   void* graphic;
 };
 
+// A disposal that gave this much pool memory back also returns the heap's free pages.
+constexpr std::size_t kTrimAfterReleasing = std::size_t(32) << 20;
+
 // Everything of the drawing, in the disposal order; every field may be missing (a drawing
 // whose creation failed part way comes here too).
 void Destroy(DrawingStruct* d) {
+  const std::size_t pools_held = platform::PoolHeldBytes();
   FlushOwnerRecords(d);
   for (DbWrapper*& c : d->companions) ReleaseWrapper(c);
   DB_UINT_PTR cursor = DBAPIWaitCursor();
@@ -130,6 +134,11 @@ void Destroy(DrawingStruct* d) {
   // The records released above wait in this thread's pool caches; back in their pools, the
   // chunks they emptied go back to the system.
   platform::FlushPoolCaches();
+  // A large drawing also left its map entries and tables spread over the heap: the heap's free
+  // pages go back too, so that a host closing it gets its memory back at once. (Small drawings
+  // skip this: the heap keeps its pages for the next one.)
+  const std::size_t pools_now = platform::PoolHeldBytes();
+  if (pools_held > pools_now && pools_held - pools_now >= kTrimAfterReleasing) platform::TrimHeap();
   DBAPIEndWaitCursor(cursor);
 }
 

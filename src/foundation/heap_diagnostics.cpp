@@ -79,7 +79,7 @@ DRAWBASE_API size_t HeapsCompactAll(void) {
   // heap's trim finds what they freed as well.
   drawbase::platform::ReleasePoolMemory();
   drawbase::foundation::ReleaseKeptMapBlocks();
-  malloc_trim(0);
+  drawbase::platform::TrimHeap();
   return mallinfo2().fordblks;
 }
 

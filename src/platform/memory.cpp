@@ -109,6 +109,8 @@ void* MapPages(std::size_t bytes, std::size_t align, bool huge) {
   return pages;
 }
 
+void TrimHeap() { malloc_trim(0); }
+
 void DecommitPages(void* pages, std::size_t bytes) {
   if (pages) madvise(pages, bytes, MADV_DONTNEED);
 }

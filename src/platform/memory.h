@@ -36,6 +36,8 @@ void Free(void* block);
 // system is asked to back them with huge pages. Null on failure; no failure injection and no
 // result code here, the callers count their own allocations.
 void* MapPages(std::size_t bytes, std::size_t align, bool huge);
+// Returns the heap's free pages to the system (those at its top and those inside it).
+void TrimHeap();
 void UnmapPages(void* pages, std::size_t bytes);
 // Gives the memory of mapped pages back to the system but keeps the addresses: the pages read
 // as zero afterwards and take memory again when written.
