@@ -35,7 +35,7 @@ TEST(Demo, ReportFollowsFromTheDrawingBuilt) {
   // Both tables come back from the profile whole.
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(LineStyle_Table +[0-9]+ entries, +[0-9]+ saved, +[0-9]+ reloaded, identical)"))) << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(TemplateMacros_Table .* identical)"))) << r.out;
-  for (const char* phase : {"start application", "build graphics", "save and reload tables", "dispose", "total"})
+  for (const char* phase : {"start application", "build graphics", "save and reload tables", "dispose", "compact heaps", "total"})
     EXPECT_NE(r.out.find(phase), std::string::npos) << phase;
   // Plain output when not on a terminal, and nothing on standard error.
   EXPECT_EQ(r.out.find('\r'), std::string::npos);

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -46,7 +47,10 @@ const char kHelp[] =
     "  5. walks the tree, finds every graphic and vertex again by its identifier;\n"
     "  6. saves the drawing's tables to the profile and reloads them into fresh tables,\n"
     "     checking that every entry came back;\n"
-    "  7. disposes everything and prints a report: counts, time and memory per phase.\n"
+    "  7. disposes everything, hands the library's free memory back to the system\n"
+    "     (HeapsCompactAll) and prints a report: counts, time and memory per phase, the\n"
+    "     rate of each tenth of the building and of the looking up, and the memory still\n"
+    "     held after the disposal and after the compaction against what the building took.\n"
     "\n"
     "Options:\n"
     "  --graphics N      graphics to build, 0 to 100000000 (default 1000)\n"
@@ -106,6 +110,10 @@ struct DemoRun {
   std::vector<TableCheck> tables;
   cli::PhaseTimer timer;
   uint64_t peak_resident = 0;
+  // Seconds at the end of each tenth of the building and of the looking up, for the rate of
+  // each tenth (a rate that does not fall as the drawing grows).
+  std::vector<double> build_tenths, lookup_tenths;
+  std::chrono::steady_clock::time_point phase_start;
 
   ~DemoRun() { TearDown(); }
 
@@ -337,6 +345,12 @@ HGRAPHIC NewGraphic(HDRAWING drawing, uint64_t i) {
   }
 }
 
+// Seconds since the phase began, each time `done` of `total` crosses the next tenth.
+void MarkTenth(DemoRun& run, std::vector<double>& tenths, uint64_t done, uint64_t total) {
+  while (tenths.size() < 10 && total && done * 10 >= total * (tenths.size() + 1))
+    tenths.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - run.phase_start).count());
+}
+
 // Graphics are added in notify records of kRecordSize graphics: the record gathers the tree
 // notifications and delivers them when it closes, as a host does around a compound command.
 std::string BuildGraphics(DemoRun& run) {
@@ -355,6 +369,7 @@ std::string BuildGraphics(DemoRun& run) {
     }
     ++run.records_closed;
     progress.Update(end);
+    MarkTenth(run, run.build_tenths, end, run.options.graphics);
     if ((run.records_closed & 63) == 0) run.SamplePeak();
   }
   progress.Finish();
@@ -404,7 +419,10 @@ bool LookUp(DemoRun& run, HGRAPHIC g, cli::Progress& progress) {
       uint32_t id = VertexGetID(v);
       if (id && DrawingMapGetVertex(run.drawing, id) == v) ++run.vertices_found;
     }
-    if ((run.graphics_found & 4095) == 0) progress.Update(run.graphics_found);
+    if ((run.graphics_found & 4095) == 0) {
+      progress.Update(run.graphics_found);
+      MarkTenth(run, run.lookup_tenths, run.graphics_found, run.counts.graphics);
+    }
     if (!LookUp(run, child, progress)) return false;
   }
   return true;
@@ -413,6 +431,7 @@ bool LookUp(DemoRun& run, HGRAPHIC g, cli::Progress& progress) {
 std::string LookUpAll(DemoRun& run) {
   cli::Progress progress("looking up identifiers", run.counts.graphics);
   if (!LookUp(run, run.root, progress)) return "a graphic was not found by its identifier";
+  MarkTenth(run, run.lookup_tenths, run.counts.graphics, run.counts.graphics);
   return "";
 }
 
@@ -515,7 +534,54 @@ std::string DisposeAll(DemoRun& run) {
   return "";
 }
 
+// What a host does after closing a large drawing to hand the memory back at once.
+std::string CompactHeaps(DemoRun&) {
+  HeapsCompactAll();
+  return "";
+}
+
 // ---- report -------------------------------------------------------------------------------
+
+// The rate of each tenth of a phase, and the slowest tenth against the fastest.
+void PrintTenths(const char* what, const std::vector<double>& tenths, uint64_t total) {
+  if (tenths.size() != 10 || total < 10) return;
+  std::printf("  %s, graphics/s per tenth:", what);
+  double slowest = 0, fastest = 0;
+  for (size_t i = 0; i < tenths.size(); ++i) {
+    double seconds = tenths[i] - (i ? tenths[i - 1] : 0.0);
+    double rate = seconds > 0 ? double(total) / 10.0 / seconds : 0.0;
+    if (i == 0 || rate < slowest) slowest = rate;
+    if (i == 0 || rate > fastest) fastest = rate;
+    std::printf(" %s", cli::FormatCount(uint64_t(rate)).c_str());
+  }
+  if (fastest > 0) std::printf("  (slowest %.0f %% of fastest)", 100.0 * slowest / fastest);
+  std::printf("\n");
+}
+
+const cli::PhaseResult* FindPhase(const DemoRun& run, const char* name) {
+  for (const cli::PhaseResult& p : run.timer.phases())
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+// Memory the process still holds once the drawing is gone, measured from where the building
+// began, against what the building took from the system.
+void PrintHeld(const DemoRun& run) {
+  const cli::PhaseResult* build = FindPhase(run, "build graphics");
+  const cli::PhaseResult* dispose = FindPhase(run, "dispose");
+  const cli::PhaseResult* compact = FindPhase(run, "compact heaps");
+  if (!build || !dispose || build->resident_delta <= 0) return;
+  const double took = double(build->resident_delta);
+  auto held = [&](const cli::PhaseResult* p) {
+    return double(int64_t(p->resident_end) - int64_t(build->resident_start));
+  };
+  std::printf("  memory: building took %s; held after dispose %s (%.1f %%)", cli::FormatBytes(took).c_str(),
+              cli::FormatBytes(held(dispose)).c_str(), 100.0 * held(dispose) / took);
+  if (compact)
+    std::printf(", after HeapsCompactAll %s (%.1f %%)", cli::FormatBytes(held(compact)).c_str(),
+                100.0 * held(compact) / took);
+  std::printf("\n");
+}
 
 void PrintReport(const DemoRun& run) {
   const TreeCounts& c = run.counts;
@@ -556,12 +622,16 @@ void PrintReport(const DemoRun& run) {
 
   std::printf("\nphases\n");
   for (const cli::PhaseResult& p : run.timer.phases()) {
-    std::printf("  %-24s %9.3f s  heap %12s", p.name.c_str(), p.seconds, cli::FormatBytes(double(p.heap_delta)).c_str());
+    std::printf("  %-24s %9.3f s  heap %12s  resident %12s", p.name.c_str(), p.seconds,
+                cli::FormatBytes(double(p.heap_delta)).c_str(), cli::FormatBytes(double(p.resident_delta)).c_str());
     if (p.units && p.seconds > 0)
       std::printf("  %s %s/s", cli::FormatCount(uint64_t(double(p.units) / p.seconds)).c_str(), p.unit_name.c_str());
     std::printf("\n");
   }
   std::printf("  %-24s %9.3f s\n", "total", run.timer.TotalSeconds());
+  PrintTenths("building", run.build_tenths, run.options.graphics);
+  PrintTenths("looking up", run.lookup_tenths, run.counts.graphics);
+  PrintHeld(run);
   std::printf("  peak resident memory %s", cli::FormatBytes(double(run.peak_resident)).c_str());
   if (c.graphics) {
     for (const cli::PhaseResult& p : run.timer.phases())
@@ -590,10 +660,12 @@ int RunDemo(const std::vector<std::string>& args) {
       {"look up identifiers", &LookUpAll, "graphics"},
       {"save and reload tables", &SaveAndReload, ""},
       {"dispose", &DisposeAll, ""},
+      {"compact heaps", &CompactHeaps, ""},
   };
   run.SamplePeak();
   for (const Phase& phase : phases) {
     run.timer.Begin(phase.name);
+    run.phase_start = std::chrono::steady_clock::now();
     error = phase.run(run);
     // Building counts the graphics asked for; the later phases every graphic of the tree.
     uint64_t units = !*phase.unit ? 0 : phase.run == &BuildGraphics ? run.options.graphics : run.counts.graphics;

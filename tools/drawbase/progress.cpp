@@ -79,7 +79,11 @@ PhaseResult& PhaseTimer::End(uint64_t units, const std::string& unit_name) {
   PhaseResult& p = phases_.back();
   if (open_) {
     p.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    p.heap_delta = int64_t(SampleMemory().heap_bytes) - int64_t(start_memory_.heap_bytes);
+    MemorySample end = SampleMemory();
+    p.heap_delta = int64_t(end.heap_bytes) - int64_t(start_memory_.heap_bytes);
+    p.resident_start = start_memory_.resident_bytes;
+    p.resident_end = end.resident_bytes;
+    p.resident_delta = int64_t(end.resident_bytes) - int64_t(start_memory_.resident_bytes);
     open_ = false;
   }
   p.units = units;

@@ -50,7 +50,9 @@ MemorySample SampleMemory();
 struct PhaseResult {
   std::string name;
   double seconds = 0;
-  int64_t heap_delta = 0;  // heap bytes at the end minus at the start
+  int64_t heap_delta = 0;      // heap bytes at the end minus at the start
+  int64_t resident_delta = 0;  // resident bytes at the end minus at the start
+  uint64_t resident_start = 0, resident_end = 0;
   uint64_t units = 0;      // what the phase counted (graphics, entries...), 0 if nothing
   std::string unit_name;
 };
