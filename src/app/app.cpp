@@ -7,6 +7,7 @@
 // releases everything, and the process-wide services go with the last application.
 #include "app/app_internal.h"
 #include "app/app_state.h"
+#include "app/layer_followers.h"
 #include "app/notify_bridge.h"
 #include "app/plugin_dir.h"
 #include "app/resources.h"
@@ -74,6 +75,7 @@ void Teardown(AppStruct* app, bool save) {
   app->custom_interface = nullptr;
   ReleaseWrapper(app->wrapper);
 
+  ReleaseLayerFollowers(app);
   ReleaseAppTables(app, save, last);
 
   if (app->hook_module) {
@@ -237,6 +239,8 @@ AppStruct* NewApp(void* instance, void* window, const WCHAR* profileName, DB_UIN
     app->aux_record = DBAPINewEx(64);
     ok = app->aux_record != nullptr;
   }
+  // Last: nothing after it can fail, so a start-up that fails never leaves them subscribed.
+  ok = ok && SubscribeLayerFollowers(app);
   if (!ok) {
     BeginClose(app);
     Teardown(app, false);

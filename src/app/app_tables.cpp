@@ -12,6 +12,7 @@
 #include "platform/trace.h"
 #include "tables/table_base.h"
 
+#include <drawbase/colour.h>
 #include <drawbase/foundation.h>
 #include <drawbase/profile.h>
 #include <drawbase/styles.h>
@@ -377,8 +378,12 @@ void ReleaseAppTables(AppStruct* app, bool save, bool last) {
   StopAppStep(app, AppStep::RegenFollowUp, last);
   StopAppStep(app, AppStep::RegenMethods, last);
   Dispose(app, kRegenMethods, 0);
+  if (save && T(app, kNamedColors) && app->profile &&
+      SaveColorTable(T(app, kNamedColors), P(app), ResourceText(21918, "Color_Palette").c_str(),
+                     app->flags & DB_APP_SAVE_FLAG, 0) < 0)
+    DB_TRACE("the named colours could not be saved");
   StopAppStep(app, AppStep::NamedColors, last);
-  Dispose(app, kNamedColors, 0);
+  Dispose(app, kNamedColors, 1);
   StopAppStep(app, AppStep::Renderers, last);
   Dispose(app, kRenders, 0);
   StopAppStep(app, AppStep::Materials, last);

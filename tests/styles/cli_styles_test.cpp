@@ -33,7 +33,7 @@ TEST(StylesCommand, ListsShowsAndChecks) {
 
   ShellRun check = Styles("--builtin --check");
   EXPECT_EQ(check.status, 0) << check.out;
-  EXPECT_NE(check.out.find("check: 32 line styles and 0 brush styles read back identically"), std::string::npos)
+  EXPECT_NE(check.out.find("check: 33 line styles and 0 brush styles read back identically"), std::string::npos)
       << check.out;
 }
 
@@ -42,7 +42,7 @@ TEST(StylesCommand, ChecksInADecimalCommaLocale) {
   if (env.empty()) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
   ShellRun check = Styles("--builtin --check", env);
   EXPECT_EQ(check.status, 0) << check.out;
-  EXPECT_NE(check.out.find("32 line styles and 0 brush styles read back identically"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("33 line styles and 0 brush styles read back identically"), std::string::npos) << check.out;
   // What the user sees is in the user's locale.
   ShellRun dash = Styles("--builtin --line '$Dash Dot'", env);
   EXPECT_NE(dash.out.find("   1 dash 0,5\n"), std::string::npos) << dash.out;

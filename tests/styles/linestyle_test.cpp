@@ -168,6 +168,8 @@ TEST(LineStyles, DisposeKeepsStyleOneWhileOthersRemain) {
   EXPECT_EQ(LineStyleDispose(t, 77), 0);
   EXPECT_EQ(LineStyleDispose(t, dash), 1);
   EXPECT_EQ(LineStyleGetID(t, u"Dash"), 0);
+  // A new drawing also has the construction layer's style.
+  EXPECT_EQ(LineStyleDispose(t, LineStyleGetID(t, u"$CONSTRUCTION")), 1);
   EXPECT_EQ(LineStyleDispose(t, 1), 1);  // the last style may go
   EXPECT_EQ(TableCount(t), 0u);
 }
@@ -175,8 +177,9 @@ TEST(LineStyles, DisposeKeepsStyleOneWhileOthersRemain) {
 TEST(LineStyles, StandardAuxiliaryAndInvisibleSets) {
   StyleApp s("ls_sets");
   HTABLE t = s.Lines();
+  // CONTINUOUS and the construction layer's "$CONSTRUCTION", then the standard set.
   EXPECT_EQ(LineStyleAppendACADStyles(t), 31);
-  EXPECT_EQ(TableCount(t), 32u);
+  EXPECT_EQ(TableCount(t), 33u);
   LONG sparse = LineStyleGetID(t, u"$Sparce Dot");
   EXPECT_EQ(Pattern(t, sparse), (std::vector<double>{0.0, 2.0}));
   LONG triple = LineStyleGetID(t, u"$ISO Double Dash Triple Dot");
@@ -185,14 +188,15 @@ TEST(LineStyles, StandardAuxiliaryAndInvisibleSets) {
   EXPECT_EQ(LineStyleGetAlignment(t, triple), 1u);
   EXPECT_NE(LineStyleGetID(t, u"$Meduim Dash Short Dash Short Dash"), 0);
   EXPECT_EQ(LineStyleAppendACADStyles(t), 31);  // again: overwritten in place
-  EXPECT_EQ(TableCount(t), 32u);
+  EXPECT_EQ(TableCount(t), 33u);
   EXPECT_EQ(LineStyleDeleteACADStyles(t), 31);
-  EXPECT_EQ(TableCount(t), 1u);
+  EXPECT_EQ(TableCount(t), 2u);
 
   ASSERT_EQ(dblsCreateAuxiliaryStyles(s.drawing), 1);
   LONG construction = LineStyleGetID(t, u"$CONSTRUCTION");
   EXPECT_EQ(Pattern(t, construction), (std::vector<double>{0.2, -0.05, 0.0, -0.05}));
-  EXPECT_EQ(LineStyleGetAlignment(t, construction), 0u);
+  // "$CONSTRUCTION" came with the drawing's construction layer and is kept as it is.
+  EXPECT_EQ(LineStyleGetAlignment(t, LineStyleGetID(t, u"$AUXILIARY")), 0u);
   EXPECT_EQ(Pattern(t, LineStyleGetID(t, u"$SNAPEXT")), (std::vector<double>{0.02, -0.02}));
   EXPECT_EQ(dblsCreateAuxiliaryStyles(s.drawing), 1);
   EXPECT_EQ(TableCount(t), 4u);

@@ -223,7 +223,7 @@ TEST(Shapes, StylesCopiedBetweenDrawings) {
 
   // Every style of a drawing.
   HDRAWING third = s.NewDrawing();
-  EXPECT_EQ(LineStyleTableCopy(third, s.drawing, 0, nullptr, 1), 2);
+  EXPECT_EQ(LineStyleTableCopy(third, s.drawing, 0, nullptr, 1), 3);  // with "$CONSTRUCTION"
   EXPECT_NE(LineStyleGetID(LineStyleGetHandle(third), u"Boxes"), 0);
 }
 
