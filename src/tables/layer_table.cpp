@@ -45,6 +45,20 @@ size_t MemberCount(const DWORD* members) {
   return n;
 }
 
+// Renames with `rename` (the table's own operation) and announces 7 when the name changed.
+template <class Table, class Rename>
+DWORD RenameAnnounced(Table* t, DWORD id, const WCHAR* name, Rename&& rename) {
+  if (!t->EntryExists(id)) return 0;
+  std::u16string before = t->NameW(id);
+  std::u16string_view after = name ? std::u16string_view(name) : std::u16string_view();
+  if (before == after) return id;
+  bool notify = t->CanNotify(id) != 0;
+  NotifyRecordScope scope(t->handle(), notify);
+  DWORD got = rename();
+  if (got && notify) NotifyStyleRenamed(t->handle(), id, before, after);
+  return got;
+}
+
 template <class Table>
 Table* Cast(HTABLE table) {
   return dynamic_cast<Table*>(TableOf(table));
@@ -128,15 +142,7 @@ DWORD CLyrTable::EntrySetData(DWORD id, void* data, WORD variable_id, BOOL wide)
 }
 
 DWORD CLyrTable::EntrySetName(DWORD id, const WCHAR* name) {
-  if (!Live(id)) return 0;
-  std::u16string before = NameW(id);
-  std::u16string_view after = name ? std::u16string_view(name) : std::u16string_view();
-  if (before == after) return id;
-  bool notify = Announcing(id);
-  NotifyRecordScope scope(handle(), notify);
-  DWORD got = CTableV3::EntrySetName(id, name);
-  if (got && notify) NotifyStyleRenamed(handle(), id, before, after);
-  return got;
+  return RenameAnnounced(this, id, name, [&] { return CTableV3::EntrySetName(id, name); });
 }
 
 DWORD CLyrTable::EntryNewTyped(const WCHAR* name, BOOL is_variant, void* data, DWORD size) {
@@ -239,15 +245,7 @@ DWORD CLSetTable::EntrySetData(DWORD id, void* data, WORD variable_id, BOOL wide
 }
 
 DWORD CLSetTable::EntrySetName(DWORD id, const WCHAR* name) {
-  if (!Live(id)) return 0;
-  std::u16string before = NameW(id);
-  std::u16string_view after = name ? std::u16string_view(name) : std::u16string_view();
-  if (before == after) return id;
-  bool notify = CanNotify(id) != 0;
-  NotifyRecordScope scope(handle(), notify);
-  DWORD got = CTableV3::EntrySetName(id, name);
-  if (got && notify) NotifyStyleRenamed(handle(), id, before, after);
-  return got;
+  return RenameAnnounced(this, id, name, [&] { return CTableV3::EntrySetName(id, name); });
 }
 
 DWORD CLSetTable::EntryNewTyped(const WCHAR* name, BOOL is_variant, void* data, DWORD size) {
