@@ -177,6 +177,66 @@ DRAWBASE_API LONG LayerTableSaveSectionToINI(HTABLE table, HPROFILE profile, con
  * skipped (traced). The number of records, -1 when the section is missing. */
 DRAWBASE_API LONG LayerTableLoadSectionFromINI(HTABLE table, HPROFILE profile, const char* section);
 
+/* ---- layer filters ------------------------------------------------------------------------ */
+/* Named filters of a drawing's layers (a hidden table, "\x02_$CT$_LayerFilters_", made with the
+ * drawing): each has flags, a query text and a parent filter (0: none). `notify` or `undo` set:
+ * the change is announced in a notify record on the drawing (113 add, 114 delete, 115 change,
+ * 116 rename; parameters drawing, filter ID). A missing table is traced and gives 0. */
+DRAWBASE_API HTABLE LayersFilterTableNew(HDRAWING drawing);
+DRAWBASE_API HTABLE LayersFilterGetHandle(HDRAWING drawing);
+/* The ID of a new filter, or of the filter already named so. */
+DRAWBASE_API DWORD LayersFilterNew(HDRAWING drawing, const WCHAR* name, const WCHAR* query, WORD flags, DWORD parent,
+                                   int notify, int undo);
+DRAWBASE_API int LayersFilterDispose(HDRAWING drawing, DWORD id, int notify, int undo);
+DRAWBASE_API LONG LayersFilterGetName(HDRAWING drawing, DWORD id, WCHAR* buffer, LONG size);
+/* Renames; a name another filter has is refused with 0. */
+DRAWBASE_API DWORD LayersFilterSetName(HDRAWING drawing, DWORD id, const WCHAR* name, int notify, int undo);
+DRAWBASE_API DWORD LayersFilterGetParent(HDRAWING drawing, DWORD id);
+/* A parent that is the filter itself or one of its descendants is refused with 0. */
+DRAWBASE_API DWORD LayersFilterSetParent(HDRAWING drawing, DWORD id, DWORD parent, int notify, int undo);
+/* The query text (valid until the filter changes), or null. */
+DRAWBASE_API const WCHAR* LayersFilterGetWildCardPtr(HDRAWING drawing, DWORD id);
+DRAWBASE_API DWORD LayersFilterSetWildCardPtr(HDRAWING drawing, DWORD id, const WCHAR* query, int notify, int undo);
+/* Flags and parent; 1, or 0 for an unknown filter. */
+DRAWBASE_API int LayersFilterGetData(HDRAWING drawing, DWORD id, WORD* flags, DWORD* parent);
+DRAWBASE_API DWORD LayersFilterSetData(HDRAWING drawing, DWORD id, WORD flags, DWORD parent, int notify, int undo);
+/* The names from the top filter down to this one, joined by '/'. */
+DRAWBASE_API LONG LayersFilterGetFullName(HDRAWING drawing, DWORD id, WCHAR* buffer, LONG size);
+/* The filter of a full name ("Top/Child") or of a plain name; 0 when none. */
+DRAWBASE_API DWORD LayersFilterFind(HDRAWING drawing, const WCHAR* fullName);
+/* Sets every filter's parent again from the parent's full name kept with it (after filters
+ * were read back with new IDs); the number of filters whose parent changed. */
+DRAWBASE_API LONG LayersFiltersUpdateParentIDs(HDRAWING drawing);
+
+/* ---- layer property overrides ------------------------------------------------------------- */
+/* Named sets of per-layer overrides of a drawing (a hidden table, "\x02_$CT$_LayerOverProps_"):
+ * each set holds, by layer name, a layer record whose fields override the layer's own in the
+ * viewports that use the set. Announced like the filters (118 add, 119 delete, 120 change,
+ * 121 rename). A missing table is traced "<operation> table == 0" and gives 0. */
+DRAWBASE_API HTABLE LayersOverPropsTableNew(HDRAWING drawing);
+DRAWBASE_API HTABLE LayersOverPropsTableHandle(HDRAWING drawing);
+/* The ID of the set of that name, 0 when none. */
+DRAWBASE_API DWORD LayersOverProps(HDRAWING drawing, const WCHAR* name);
+/* The table of a set's per-layer records (entries named by layer), by name or by ID. */
+DRAWBASE_API HTABLE LayersOverPropsHandle(HDRAWING drawing, const WCHAR* name);
+DRAWBASE_API HTABLE LayersOverPropsGetItemData(HDRAWING drawing, DWORD id);
+/* The ID of a new set, or of the set already named so. A viewport graphic ID is traced and
+ * ignored: viewport graphics do not name override sets in this library yet. */
+DRAWBASE_API DWORD LayersOverPropsNew(HDRAWING drawing, const WCHAR* name, DWORD viewportGraphic, int notify,
+                                      int undo);
+DRAWBASE_API int LayersOverPropsDispose(HDRAWING drawing, DWORD id, int notify, int undo);
+DRAWBASE_API LONG LayersOverPropsGetName(HDRAWING drawing, DWORD id, WCHAR* buffer, LONG size);
+DRAWBASE_API DWORD LayersOverPropsSetName(HDRAWING drawing, DWORD id, const WCHAR* name, int notify, int undo);
+/* A layer's override record in set `id`: 1 and the record, or 0 when the set has none for it. */
+DRAWBASE_API int LayersOverPropsGetDataByName(HDRAWING drawing, DWORD id, const WCHAR* layer, LayerStruct* out);
+/* Stores (normalised) or, with a null record, removes a layer's override; 1 on success. */
+DRAWBASE_API int LayersOverPropsSetDataByName(HDRAWING drawing, DWORD id, const WCHAR* layer,
+                                              const LayerStruct* record, int notify, int undo);
+/* The same by layer ID (the layer's name is used). */
+DRAWBASE_API int LayersOverPropsGetData(HDRAWING drawing, DWORD id, DWORD layer, LayerStruct* out);
+DRAWBASE_API int LayersOverPropsSetData(HDRAWING drawing, DWORD id, DWORD layer, const LayerStruct* record,
+                                        int notify, int undo);
+
 DRAWBASE_END_C
 
 #endif

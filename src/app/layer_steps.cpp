@@ -48,7 +48,8 @@ int InitLayers(DrawingStruct* d) {
   TableSetIsNotifyChanges(layers, 0);
   bool ok = LayerNew(d, u"0", 1, 0, 0, LONG(0xFF000007u), 1, 0, 0.0, -1) == 1;
   d->tables[DB_DWG_TABLE_LAYERSETS] = ok ? tables::NewLayerSetTable(d, d->table_prefix) : nullptr;
-  ok = ok && Slot(d, DB_DWG_TABLE_LAYERSETS) && MakeConstructionLayer(d) != 0;
+  ok = ok && Slot(d, DB_DWG_TABLE_LAYERSETS) && MakeConstructionLayer(d) != 0 && LayersFilterTableNew(d) &&
+       LayersOverPropsTableNew(d);
   TableSetIsNotifyChanges(layers, 1);
   if (ok && SubscribeDrawingFollowers(d)) return 1;
   DoneLayers(d);
@@ -57,6 +58,7 @@ int InitLayers(DrawingStruct* d) {
 
 void DoneLayers(DrawingStruct* d) {
   ReleaseDrawingFollowers(d);
+  tables::DisposeLayerSatellites(d);
   for (int slot : {DB_DWG_TABLE_LAYERSETS, DB_DWG_TABLE_LAYERS}) {
     HTABLE t = Slot(d, slot);
     if (!t) continue;

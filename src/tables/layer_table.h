@@ -88,6 +88,9 @@ DWORD DefineLayer(HDRAWING drawing, std::u16string_view name, const LayerStruct&
 // `missing` telling a section the profile does not have from one that cannot be read.
 LONG LoadLayerSection(HTABLE table, HPROFILE profile, const char* section, bool* missing);
 
+// Disposes the drawing's layer filters and layer property override sets.
+void DisposeLayerSatellites(HDRAWING drawing);
+
 // The reserved name of layer 0 ("UNDEFINED").
 std::u16string UndefinedLayerName();
 
