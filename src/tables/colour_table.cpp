@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -177,7 +178,12 @@ class CAppColorTable final : public CTableV2 {
       auto* block = static_cast<LONG*>(DBAPINewEx(sizeof(LONG)));
       if (!block) return false;
       *block = RgbValue(kPalette[i - 1]);
-      ok = AddNamed(PaletteName(i), block, sizeof(LONG)) == i;
+      try {
+        ok = AddNamed(PaletteName(i), block, sizeof(LONG)) == i;
+      } catch (...) {
+        DBAPIDisposeEx(block);
+        throw;
+      }
       if (!ok) DBAPIDisposeEx(block);
     }
     filling_ = false;
@@ -200,14 +206,12 @@ class CAppColorTable final : public CTableV2 {
 
 HTABLE NewColorTable(void* app, const char* prefix) {
   try {
-    auto* t = new CAppColorTable(std::string(prefix ? prefix : "") + "_NamedColors_");
-    if (!t->FillPalette()) {
-      delete t;
-      return nullptr;
-    }
+    std::unique_ptr<CAppColorTable> t(new CAppColorTable(std::string(prefix ? prefix : "") + "_NamedColors_"));
+    // The palette blocks go with the table, also when filling it fails part way.
     t->set_dispose_data_on_destroy(1);
+    if (!t->FillPalette()) return nullptr;
     t->set_owner(app);
-    return AttachTable(t, 2, true);
+    return AttachTable(t.release(), 2, true);
   } catch (const std::bad_alloc&) {
     DBAPISetResult(1);
     return nullptr;

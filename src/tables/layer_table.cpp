@@ -80,7 +80,10 @@ void Normalise(LayerStruct* r) {
   r->width = NormalWidth(r->width);
 }
 
-std::u16string UndefinedLayerName() { return ResourceTextW(28800, u"UNDEFINED"); }
+const std::u16string& UndefinedLayerName() {
+  static const std::u16string name = ResourceTextW(28800, u"UNDEFINED");
+  return name;
+}
 
 // ---- the layer table ----------------------------------------------------------------------------
 

@@ -92,6 +92,6 @@ LONG LoadLayerSection(HTABLE table, HPROFILE profile, const char* section, bool*
 void DisposeLayerSatellites(HDRAWING drawing);
 
 // The reserved name of layer 0 ("UNDEFINED").
-std::u16string UndefinedLayerName();
+const std::u16string& UndefinedLayerName();
 
 }  // namespace drawbase::tables
