@@ -12,6 +12,7 @@
 #include "app/app_internal.h"
 #include "foundation/companions.h"
 #include "foundation/host_automation.h"
+#include "foundation/map_blocks.h"
 #include "graphics/root_links.h"
 #include "notify/subscriptions.h"
 #include "platform/memory.h"
@@ -134,11 +135,14 @@ void Destroy(DrawingStruct* d) {
   // The records released above wait in this thread's pool caches; back in their pools, the
   // chunks they emptied go back to the system.
   platform::FlushPoolCaches();
-  // A large drawing also left its map entries and tables spread over the heap: the heap's free
-  // pages go back too, so that a host closing it gets its memory back at once. (Small drawings
-  // skip this: the heap keeps its pages for the next one.)
+  // A large drawing also left its map entries and tables spread over the heap, and its maps'
+  // blocks in the maps' cache: those go back too, so that a host closing it gets its memory
+  // back at once. (Small drawings skip this: heap and cache keep their memory for the next.)
   const std::size_t pools_now = platform::PoolHeldBytes();
-  if (pools_held > pools_now && pools_held - pools_now >= kTrimAfterReleasing) platform::TrimHeap();
+  if (pools_held > pools_now && pools_held - pools_now >= kTrimAfterReleasing) {
+    foundation::ReleaseKeptMapBlocks();
+    platform::TrimHeap();
+  }
   DBAPIEndWaitCursor(cursor);
 }
 
