@@ -193,14 +193,10 @@ class CTableGen : public CTableBase {
   void EntrySetWrapper(DWORD id, DB_UINT_PTR wrapper) override;
   DB_UINT_PTR EntryGetWrapper(DWORD id) override;
 
-  DWORD AddNamed(std::string_view name, void* data, DWORD size) override;
-  DWORD AddNamedW(std::u16string_view name, void* data, DWORD size) override;
-  DWORD AddWideText(std::string_view name, const WCHAR* text) override;
-  DWORD RenameTo(DWORD id, std::string_view name) override;
-  DWORD RenameToW(DWORD id, std::u16string_view name) override;
-  DWORD FindFirst(DWORD* cursor, const char* name) override;
+  // The name-width-neutral helpers (AddNamed, RenameTo, FindFirst and their wide twins,
+  // AddWideText) stay pure here: each generation implements its own width and converts the
+  // other, so no two defaults can call each other for ever.
   DWORD FindNext(DWORD* cursor, const char* name) override;
-  DWORD FindFirstW(DWORD* cursor, std::u16string_view name) override;
   std::u16string NameW(DWORD id) override;
   std::string NameA(DWORD id) override;
   std::u16string UniqueNameW(std::u16string_view name) override;
@@ -261,6 +257,10 @@ class CTableV2 : public drawbase::tables::CTableGen<char> {
   DWORD RenameTo(DWORD id, std::string_view name) override;
   DWORD FindFirst(DWORD* cursor, const char* name) override;
   DWORD FindNext(DWORD* cursor, const char* name) override;
+  // The wide forms convert the name and call the narrow ones.
+  DWORD AddNamedW(std::u16string_view name, void* data, DWORD size) override;
+  DWORD RenameToW(DWORD id, std::u16string_view name) override;
+  DWORD FindFirstW(DWORD* cursor, std::u16string_view name) override;
 };
 
 // Wide-name tables.
@@ -288,6 +288,10 @@ class CTableV3 : public drawbase::tables::CTableGen<char16_t> {
   DWORD RenameToW(DWORD id, std::u16string_view name) override;
   DWORD FindFirstW(DWORD* cursor, std::u16string_view name) override;
   DWORD FindNext(DWORD* cursor, const char* name) override;
+  // The narrow forms convert the name and call the wide ones.
+  DWORD AddNamed(std::string_view name, void* data, DWORD size) override;
+  DWORD RenameTo(DWORD id, std::string_view name) override;
+  DWORD FindFirst(DWORD* cursor, const char* name) override;
 
   // Unused by the framework; kept for tables that need a second name and a word.
   std::u16string second_name;

@@ -298,11 +298,23 @@ DWORD CTableGen<Char>::Rename(DWORD id, View name) {
     if (holder == e) {
       e->name.assign(name);  // same name under the case rule: same hash, same place
     } else {
+      // The new name is made before the entry leaves the index, so running out of memory
+      // leaves the entry where it was; an entry the index cannot take back under its new name
+      // keeps its old one.
+      String fresh(name);
       index_->Remove(e);
-      e->name.assign(name);
-      index_->FindName(name, &at, &h);
+      IndexKeyed before = static_cast<IndexKeyed&>(*e);
+      index_->FindName(fresh, &at, &h);
+      e->name.swap(fresh);
       static_cast<IndexKeyed&>(*e) = h;
-      index_->Insert(e, at);
+      if (!index_->Insert(e, at)) {
+        e->name.swap(fresh);
+        static_cast<IndexKeyed&>(*e) = before;
+        index_->FindName(e->name, &at, &h);
+        index_->Insert(e, at);
+        DB_TRACE("table %s: the index cannot take entry %u under its new name", TableNameA().c_str(), id);
+        return 0;
+      }
     }
   } else {
     e->name.assign(name);
@@ -375,38 +387,8 @@ typename CTableGen<Char>::String CTableGen<Char>::MakeUnique(View name) {
 // ---- width-neutral helpers: convert and call the generation's own virtual operation ----
 
 template <typename Char>
-DWORD CTableGen<Char>::AddNamed(std::string_view name, void* data, DWORD size) {
-  return AddNamedW(Utf8ToUtf16(name), data, size);
-}
-template <typename Char>
-DWORD CTableGen<Char>::AddNamedW(std::u16string_view name, void* data, DWORD size) {
-  return AddNamed(Utf16ToUtf8(name), data, size);
-}
-template <typename Char>
-DWORD CTableGen<Char>::AddWideText(std::string_view name, const WCHAR* text) {
-  (void)name;
-  (void)text;
-  return 0;  // each generation overrides
-}
-template <typename Char>
-DWORD CTableGen<Char>::RenameTo(DWORD id, std::string_view name) {
-  return RenameToW(id, Utf8ToUtf16(name));
-}
-template <typename Char>
-DWORD CTableGen<Char>::RenameToW(DWORD id, std::u16string_view name) {
-  return RenameTo(id, Utf16ToUtf8(name));
-}
-template <typename Char>
-DWORD CTableGen<Char>::FindFirst(DWORD* cursor, const char* name) {
-  return FindFirstW(cursor, Utf8ToUtf16(name));
-}
-template <typename Char>
 DWORD CTableGen<Char>::FindNext(DWORD* cursor, const char* name) {
   return GetIDNext(FromUtf8(name), cursor);
-}
-template <typename Char>
-DWORD CTableGen<Char>::FindFirstW(DWORD* cursor, std::u16string_view name) {
-  return FindFirst(cursor, Utf16ToUtf8(name).c_str());
 }
 template <typename Char>
 std::u16string CTableGen<Char>::NameW(DWORD id) {
@@ -477,6 +459,15 @@ DWORD CTableV2::AddWideText(std::string_view name, const WCHAR* text) {
 DWORD CTableV2::RenameTo(DWORD id, std::string_view name) { return EntrySetName(id, std::string(name).c_str()); }
 DWORD CTableV2::FindFirst(DWORD* cursor, const char* name) { return EntryGetIDFirst(name, cursor); }
 DWORD CTableV2::FindNext(DWORD* cursor, const char* name) { return EntryGetIDNext(name, cursor); }
+DWORD CTableV2::AddNamedW(std::u16string_view name, void* data, DWORD size) {
+  return AddNamed(drawbase::platform::Utf16ToUtf8(name), data, size);
+}
+DWORD CTableV2::RenameToW(DWORD id, std::u16string_view name) {
+  return RenameTo(id, drawbase::platform::Utf16ToUtf8(name));
+}
+DWORD CTableV2::FindFirstW(DWORD* cursor, std::u16string_view name) {
+  return FindFirst(cursor, drawbase::platform::Utf16ToUtf8(name).c_str());
+}
 
 // ---- CTableV3 ---------------------------------------------------------------------------------
 
@@ -539,4 +530,13 @@ DWORD CTableV3::FindFirstW(DWORD* cursor, std::u16string_view name) {
 }
 DWORD CTableV3::FindNext(DWORD* cursor, const char* name) {
   return EntryGetIDNext(drawbase::platform::Utf8ToUtf16(name).c_str(), cursor);
+}
+DWORD CTableV3::AddNamed(std::string_view name, void* data, DWORD size) {
+  return AddNamedW(drawbase::platform::Utf8ToUtf16(name), data, size);
+}
+DWORD CTableV3::RenameTo(DWORD id, std::string_view name) {
+  return RenameToW(id, drawbase::platform::Utf8ToUtf16(name));
+}
+DWORD CTableV3::FindFirst(DWORD* cursor, const char* name) {
+  return FindFirstW(cursor, drawbase::platform::Utf8ToUtf16(name));
 }
