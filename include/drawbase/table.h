@@ -50,6 +50,10 @@ typedef TableHandleStruct* HTABLE;
 #define DB_TABLE_DATA_STRING 2 /* a zero-terminated narrow string */
 #define DB_TABLE_DATA_BLOCK 3  /* a block of a given size */
 
+/* Table generations (TableNew*): names kept narrow or wide. */
+#define DB_TABLE_GEN_NARROW 2
+#define DB_TABLE_GEN_WIDE 3
+
 /* Longest name (in characters) a table takes. */
 #define DB_TABLE_NAME_LIMIT 4096
 

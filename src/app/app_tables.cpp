@@ -64,22 +64,30 @@ struct TableDef {
   BYTE generation;
 };
 
-constexpr TableDef kPaperDef{kPaper, "_Paper_", 0x20, 2, 2, 2};
-constexpr TableDef kLUnitsDef{kLUnits, "_LUnits_", 0x20, 2, 2, 2};
-constexpr TableDef kScaleSystemsDef{kScaleSystems, "_ScaleSystems_", 0x20, 2, 2, 2};
-constexpr TableDef kTemplatesDef{kTemplates, "_Templates_", 0x20, 2, 2, 2};
-constexpr TableDef kScriptsDef{kScripts, "_Scripts_", 0x20, 2, 2, 2};
-constexpr TableDef kRegenDef{kRegenMethods, "_RegenMethods_", 0x20, 2, 1, 2};
-constexpr TableDef kFiltersDef{kFilters, "_Filters_", 32, 2, 1, 2};
-constexpr TableDef kPenDef{kPenStyles, "_PenStyles_", 1, 0x42, 1, 2};
-constexpr TableDef kBrushDef{kBrushes, "_Brushes_", 1, 0x42, 1, 2};
-constexpr TableDef kTextStyleDef{kTextStyles, "_TextStyles_", 1, 0x42, 1, 2};
-constexpr TableDef kP3DDef{kP3DStyles, "_P3DStyles_", 1, 0x42, 1, 2};
-constexpr TableDef kFontsDef{kFonts, "_Fonts_", 0x410, 2, 1, 3};
-constexpr TableDef kMaterialsDef{kMaterials, "_Materials_", 0x80, 2, 1, 2};
-constexpr TableDef kMaterialImagesDef{kMaterialImages, "_MaterialImages_", 0x80, 2, 1, 2};
-constexpr TableDef kRendersDef{kRenders, "_Renders_", 0x80, 2, 1, 2};
-constexpr TableDef kPropertyMapDef{kPropertyMap, "_PropertyMap_", 0, 0, 1, 2};
+// Flags, data kinds and generations of the application's tables.
+constexpr WORD kNamed = DB_TABLE_NAMED;
+constexpr WORD kKeyed = DB_TABLE_NAMED | DB_TABLE_DATA_KEYED;
+constexpr BYTE kShared = DB_TABLE_DATA_SHARED;
+constexpr BYTE kText = DB_TABLE_DATA_STRING;
+constexpr BYTE kNarrow = DB_TABLE_GEN_NARROW;
+constexpr BYTE kWide = DB_TABLE_GEN_WIDE;
+
+constexpr TableDef kPaperDef{kPaper, "_Paper_", 0x20, kNamed, kText, kNarrow};
+constexpr TableDef kLUnitsDef{kLUnits, "_LUnits_", 0x20, kNamed, kText, kNarrow};
+constexpr TableDef kScaleSystemsDef{kScaleSystems, "_ScaleSystems_", 0x20, kNamed, kText, kNarrow};
+constexpr TableDef kTemplatesDef{kTemplates, "_Templates_", 0x20, kNamed, kText, kNarrow};
+constexpr TableDef kScriptsDef{kScripts, "_Scripts_", 0x20, kNamed, kText, kNarrow};
+constexpr TableDef kRegenDef{kRegenMethods, "_RegenMethods_", 0x20, kNamed, kShared, kNarrow};
+constexpr TableDef kFiltersDef{kFilters, "_Filters_", 32, kNamed, kShared, kNarrow};
+constexpr TableDef kPenDef{kPenStyles, "_PenStyles_", 1, kKeyed, kShared, kNarrow};
+constexpr TableDef kBrushDef{kBrushes, "_Brushes_", 1, kKeyed, kShared, kNarrow};
+constexpr TableDef kTextStyleDef{kTextStyles, "_TextStyles_", 1, kKeyed, kShared, kNarrow};
+constexpr TableDef kP3DDef{kP3DStyles, "_P3DStyles_", 1, kKeyed, kShared, kNarrow};
+constexpr TableDef kFontsDef{kFonts, "_Fonts_", 0x410, kNamed, kShared, kWide};
+constexpr TableDef kMaterialsDef{kMaterials, "_Materials_", 0x80, kNamed, kShared, kNarrow};
+constexpr TableDef kMaterialImagesDef{kMaterialImages, "_MaterialImages_", 0x80, kNamed, kShared, kNarrow};
+constexpr TableDef kRendersDef{kRenders, "_Renders_", 0x80, kNamed, kShared, kNarrow};
+constexpr TableDef kPropertyMapDef{kPropertyMap, "_PropertyMap_", 0, 0, kShared, kNarrow};
 constexpr TableDef kSharedStyles[] = {kPenDef, kBrushDef, kTextStyleDef, kP3DDef};
 
 // The process-wide style tables and how many applications use them. Applications on
@@ -150,7 +158,7 @@ bool MakeScaleSystemTables(AppStruct* app) {
     if (system.empty()) continue;
     std::string full = ScaleTableName(app, system);
     if (TableGetHandle(full.c_str())) continue;
-    HTABLE t = TableNewEx(full.c_str(), 32, 18, app, 2, 2, 1);
+    HTABLE t = TableNewEx(full.c_str(), 32, kNamed | DB_TABLE_CAN_NOTIFY, app, kText, kNarrow, 1);
     if (!t) return false;
     Load(app, t, system.c_str());
   }
@@ -283,7 +291,7 @@ void ReleaseSharedStyles(AppStruct* app) {
 HTABLE NewDefaultsTable(const char* prefix, const char* name, void* owner, uint32_t first,
                         uint32_t last, const char* var_prefix, DB_UINT_PTR defaults) {
   std::string full = std::string(prefix) + name;
-  HTABLE t = TableNewVarEx(full.c_str(), first, 0, 0, 128, 2, 2, owner);
+  HTABLE t = TableNewVarEx(full.c_str(), first, 0, 0, 128, kText, kNarrow, owner);
   if (!t) return nullptr;
   const std::vector<std::string>& names = VariableNames(first, last, var_prefix);
   for (uint32_t id = first; id <= last; ++id) {

@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "app/drawing_maps.h"
 #include "app/resources.h"
+#include "platform/boundary.h"
 #include "platform/trace.h"
 
 #include <drawbase/app.h>
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+using drawbase::platform::Guarded;
 
 namespace drawbase::app {
 
@@ -34,15 +37,21 @@ struct TableDef {
   BOOL dispose_data;  // entry data belongs to the table
 };
 
+constexpr WORD kNamed = DB_TABLE_NAMED;
+constexpr BYTE kShared = DB_TABLE_DATA_SHARED;
+constexpr BYTE kText = DB_TABLE_DATA_STRING;
+constexpr BYTE kNarrow = DB_TABLE_GEN_NARROW;
+constexpr BYTE kWide = DB_TABLE_GEN_WIDE;
+
 constexpr TableDef kTableDefs[] = {
-    {DB_DWG_TABLE_LINESTYLES, "_LineStyles_", 0x104, 2, 1, 3, 1},
-    {DB_DWG_TABLE_BRUSHSTYLES, "_BrushStyles_", 0x104, 2, 1, 3, 0},
-    {DB_DWG_TABLE_PROPERTYSTYLES, "_PropertyStyles_", 0x104, 2, 2, 2, 1},
-    {DB_DWG_TABLE_PROPERTYTREES, "_PropertyTrees_", 0x104, 6, 1, 2, 0},
-    {DB_DWG_TABLE_TEMPLATEMACROS, "_TemplateMacros_", 0x20, 2, 2, 2, 1},
-    {DB_DWG_TABLE_APPIDS, "_AppIDs_", 0x20, 2, 1, 2, 1},
-    {DB_DWG_TABLE_MAPS, "_Maps_", 260, 2, 1, 2, 0},
-    {DB_DWG_TABLE_SHAPES, "_Shapes_", 0x104, 2, 1, 2, 0},
+    {DB_DWG_TABLE_LINESTYLES, "_LineStyles_", 0x104, kNamed, kShared, kWide, 1},
+    {DB_DWG_TABLE_BRUSHSTYLES, "_BrushStyles_", 0x104, kNamed, kShared, kWide, 0},
+    {DB_DWG_TABLE_PROPERTYSTYLES, "_PropertyStyles_", 0x104, kNamed, kText, kNarrow, 1},
+    {DB_DWG_TABLE_PROPERTYTREES, "_PropertyTrees_", 0x104, kNamed | DB_TABLE_NO_REUSE, kShared, kNarrow, 0},
+    {DB_DWG_TABLE_TEMPLATEMACROS, "_TemplateMacros_", 0x20, kNamed, kText, kNarrow, 1},
+    {DB_DWG_TABLE_APPIDS, "_AppIDs_", 0x20, kNamed, kShared, kNarrow, 1},
+    {DB_DWG_TABLE_MAPS, "_Maps_", 0x104, kNamed, kShared, kNarrow, 0},
+    {DB_DWG_TABLE_SHAPES, "_Shapes_", 0x104, kNamed, kShared, kNarrow, 0},
 };
 
 const TableDef* TableDefOf(int slot) {
@@ -245,7 +254,7 @@ extern "C" DRAWBASE_API int AppGetInfoTable(AppStruct* handle, char* buffer, int
   AppStruct* app = LiveApp(handle);
   if (buffer && length > 0) buffer[0] = 0;
   if (!app) return 0;
-  try {
+  return Guarded<int>(0, [&]() -> int {
     std::string text = "InfoTable:\n";
     auto t = static_cast<HTABLE>(app->info_table);
     DWORD cursor = 0;
@@ -260,8 +269,5 @@ extern "C" DRAWBASE_API int AppGetInfoTable(AppStruct* handle, char* buffer, int
     }
     CopyOutFull(text.c_str(), buffer, length);
     return int(text.size());
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return 0;
-  }
+  });
 }

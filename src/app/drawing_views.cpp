@@ -80,7 +80,7 @@ void DoneViews(DrawingStruct* d) {
 // view keeps its own copy of everything, so the working viewport goes at once.
 int InitViews(DrawingStruct* d) {
   std::string name = std::string(d->table_prefix) + "_Views_";
-  HTABLE views = TableNewEx(name.c_str(), 0x104, DB_TABLE_NAMED, d, DB_TABLE_DATA_BLOCK, 2, 1);
+  HTABLE views = TableNewEx(name.c_str(), 0x104, DB_TABLE_NAMED, d, DB_TABLE_DATA_BLOCK, DB_TABLE_GEN_NARROW, 1);
   if (!views) return 0;
   d->tables[DB_DWG_TABLE_VIEWS] = views;
   // The unit lookup answers millimetres when it cannot tell; a lookup that ran out of memory

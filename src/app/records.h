@@ -5,6 +5,7 @@
 
 #include <drawbase/app.h>
 #include <drawbase/drawing.h>
+#include <drawbase/graphic.h>
 
 #include "foundation/table_prefix.h"
 
@@ -18,9 +19,13 @@ class Module;
 
 namespace drawbase::app {
 
-inline constexpr uint8_t kAppMark = 1;
-inline constexpr uint8_t kDrawingMark = 2;
-inline constexpr uint8_t kGraphicMark = 3;
+inline constexpr uint8_t kAppMark = DB_MARK_APP;
+inline constexpr uint8_t kDrawingMark = DB_MARK_DRAWING;
+inline constexpr uint8_t kGraphicMark = DB_MARK_GRAPHIC;
+// The marks tell the records apart by their first byte: distinct, and never the zero of a
+// disposed record.
+static_assert(kAppMark != 0 && kDrawingMark != 0 && kGraphicMark != 0);
+static_assert(kAppMark != kDrawingMark && kDrawingMark != kGraphicMark && kAppMark != kGraphicMark);
 inline constexpr int kTableSlots = 37;
 inline constexpr int kPrefixSize = foundation::kTablePrefixSize;
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 #include <new>
 
 using drawbase::foundation::GiveMapBlock;
@@ -33,6 +34,17 @@ constexpr uint32_t kSizes[20] = {127,     257,     521,     1049,     2099,     
                                  2157587, 4315183, 8630387, 17260781, 34521589, 69043189};
 constexpr int kLastRow = 19;
 constexpr uint32_t kSmallest = 127;
+
+// Growth walks the rows upward and shrinking downward: the first row is the smallest map,
+// the rows ascend, and the last row is the largest.
+constexpr bool Ascending() {
+  for (int i = 1; i < int(std::size(kSizes)); ++i)
+    if (kSizes[i] <= kSizes[i - 1]) return false;
+  return true;
+}
+static_assert(kSizes[0] == kSmallest);
+static_assert(Ascending());
+static_assert(kLastRow + 1 == int(std::size(kSizes)));
 
 constexpr size_t kChunkHeader = (sizeof(CZrwMap::Chunk) + alignof(Entry) - 1) & ~(alignof(Entry) - 1);
 

@@ -96,6 +96,14 @@ struct GraphicReversal {
 
 // ---- Filled by src/regen (regeneration dispatch) -- read by src/graphics --------------------
 // Empty: graphics have no method; requests answer -1 and nothing is regenerated through one.
+// The requests the graphic module puts to a graphic's regeneration method.
+enum RegenRequestCode : uint32_t {
+  kRegenAskChildSelectable = 38,  // may this child of the graphic be selected (0: no)
+  kRegenAskSelectable = 44,       // may the graphic be selected in the viewport (0: no)
+  kRegenAskCopyVertices = 273,    // may a copy take the graphic's vertices (0: no)
+  kRegenAskCopyChildren = 274,    // may a copy take the graphic's children (0: no)
+};
+
 struct RegenDispatch {
   // RegenMethodOnNewGraphic / RegenMethodOnDisposeGraphic for the graphic's method `method`.
   int32_t (*on_new_graphic)(AppStruct* app, uint32_t method, GraphicStruct* graphic);

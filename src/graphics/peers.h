@@ -5,6 +5,8 @@
 
 #include <drawbase/graphic.h>
 
+#include "foundation/peers.h"
+
 #include <cstdint>
 
 namespace drawbase::graphics {
@@ -13,7 +15,7 @@ namespace drawbase::graphics {
 // an application, a drawing or null (the current application).
 void RegenOnNew(void* app, GraphicStruct* g);
 void RegenOnDispose(GraphicStruct* g);
-// The graphic's method's answer to `request`; -1 when not handled or there is no method.
+// The graphic's method's answer to `request` (a seam::RegenRequestCode); -1 when not handled or there is no method.
 int32_t RegenRequest(GraphicStruct* g, uint32_t request, void* data);
 // Regenerates through the method (the application's intrinsic-property method standing in
 // for a graphic without one); false when no method could be called.

@@ -94,7 +94,7 @@ void LoadMeasureSection(AppStruct* app, HTABLE table, const char* section) {
 
 HTABLE MakeTable(AppStruct* app, Measure m) {
   // Owned by no application: the table list knows it by its section name.
-  HTABLE t = TableNewEx(SectionOf(m), 32, 0x0002, nullptr, 2, 2, 1);
+  HTABLE t = TableNewEx(SectionOf(m), 32, DB_TABLE_NAMED, nullptr, DB_TABLE_DATA_STRING, DB_TABLE_GEN_NARROW, 1);
   if (!t) return nullptr;
   LoadMeasureSection(app, t, SectionOf(m));
   if (TableCount(t) == 0) {

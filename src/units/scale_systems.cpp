@@ -58,7 +58,8 @@ void AddSystem(AppStruct* app, HTABLE systems, const std::string& prefix, const 
                const char* fields, const ScaleDefault (&scales)[N]) {
   std::string full = prefix + "_ScaleSystems_" + name;
   HTABLE t = TableGetHandle(full.c_str());
-  if (!t) t = TableNewEx(full.c_str(), 32, 18, app, 2, 2, 1);
+  if (!t) t = TableNewEx(full.c_str(), 32, DB_TABLE_NAMED | DB_TABLE_CAN_NOTIFY, app, DB_TABLE_DATA_STRING,
+                          DB_TABLE_GEN_NARROW, 1);
   if (!t || !AddEntry(systems, name, fields)) return;
   char value[DB_NUMBER_TEXT_MAX];
   for (const ScaleDefault& s : scales) {
