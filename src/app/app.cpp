@@ -14,6 +14,7 @@
 #include "foundation/companions.h"
 #include "foundation/host_automation.h"
 #include "notify/subscriptions.h"
+#include "platform/boundary.h"
 #include "platform/guid.h"
 #include "platform/memory.h"
 #include "platform/module.h"
@@ -29,6 +30,8 @@
 #include <unistd.h>
 
 #include <cstring>
+
+using drawbase::platform::Guarded;
 
 namespace drawbase::app {
 
@@ -76,7 +79,8 @@ void Teardown(AppStruct* app, bool save) {
   ReleaseWrapper(app->wrapper);
 
   ReleaseLayerFollowers(app);
-  ReleaseAppTables(app, save, last);
+  // Saving the tables may run out of memory; the tables are released all the same.
+  platform::GuardedRun([&] { ReleaseAppTables(app, save, last); });
 
   if (app->hook_module) {
     foundation::ReleaseHostModule(app->hook_module);
@@ -257,13 +261,10 @@ extern "C" DRAWBASE_API AppStruct* AppNewEx(void* instance, void* window,
                                             const WCHAR* profileName, DB_UINT_PTR messageBar,
                                             const WCHAR* appName, uint32_t flags,
                                             DB_UINT_PTR hookArg, void* hostObject) {
-  try {
+  return Guarded<AppStruct*>(nullptr, [&]() -> AppStruct* {
     return NewApp(instance, window, profileName, messageBar, appName, flags, hookArg,
                   hostObject);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return nullptr;
-  }
+  });
 }
 
 extern "C" DRAWBASE_API void AppDispose(AppStruct** handle) {
@@ -276,12 +277,13 @@ extern "C" DRAWBASE_API void AppDispose(AppStruct** handle) {
     *handle = nullptr;
     return;
   }
-  try {
+  // Nothing crosses the edge: a failure while the subscribers are told or while a step stops
+  // still lets the rest of the disposal run.
+  platform::GuardedRun([&] {
     NotifyApp(app, kNotifyAppBeforeClose, nullptr);
     FlushOwnerRecords(app);
-  } catch (...) {
-  }
-  Teardown(app, true);
+  });
+  platform::GuardedRun([&] { Teardown(app, true); });
   DBAPIDisposeEx(app);
   *handle = nullptr;
 }

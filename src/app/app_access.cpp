@@ -4,6 +4,7 @@
 #include "app/notify_bridge.h"
 #include "app/plugin_dir.h"
 #include "app/resources.h"
+#include "platform/boundary.h"
 #include "platform/environment.h"
 #include "platform/module.h"
 #include "platform/text.h"
@@ -16,6 +17,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+
+using drawbase::platform::Guarded;
 
 using namespace drawbase;
 using namespace drawbase::app;
@@ -119,34 +122,38 @@ extern "C" DRAWBASE_API DrawingStruct* AppDrawingNewEx(AppStruct* handle, int lo
   }
   DrawingStruct* d = DrawingNewEx(a, b);
   if (!d) return nullptr;
-  try {
-    if (app && loadDefaults && !LoadDrawingDefaults(app, d)) {
-      DrawingDispose(&d);
-      DBAPISetResult(1);
-      return nullptr;
-    }
-    SetDrawingApp(d, app);
-    if (app) {
-      ++app->drawing_counter;
-      std::string format = ResourceText(28773, "Drawing %lu");
-      char title[256];
-      std::snprintf(title, sizeof title, format.c_str(), long(app->drawing_counter));
-      if (!DrawingSetTitle(d, title)) {
+  return platform::GuardedElse(
+      [&]() -> DrawingStruct* {
+        if (app && loadDefaults && !LoadDrawingDefaults(app, d)) {
+          DrawingDispose(&d);
+          DBAPISetResult(1);
+          return nullptr;
+        }
+        SetDrawingApp(d, app);
+        if (app) {
+          ++app->drawing_counter;
+          std::string format = ResourceText(28773, "Drawing %lu");
+          char title[256];
+          std::snprintf(title, sizeof title, format.c_str(), long(app->drawing_counter));
+          if (!DrawingSetTitle(d, title)) {
+            DrawingDispose(&d);
+            DBAPISetResult(1);
+            return nullptr;
+          }
+          if (addToApp) {
+            AppAddDrawing(app, d);
+            if (loadDefaults) DrawingMakeDefaults(d);
+          }
+        }
+        return d;
+      },
+      [&]() -> DrawingStruct* {
+        // The failure's result code outlives the disposal of the half-made drawing.
+        uint16_t code = DBAPIResult(0);
         DrawingDispose(&d);
-        DBAPISetResult(1);
+        if (code) DBAPISetResult(code);
         return nullptr;
-      }
-      if (addToApp) {
-        AppAddDrawing(app, d);
-        if (loadDefaults) DrawingMakeDefaults(d);
-      }
-    }
-    return d;
-  } catch (const std::bad_alloc&) {
-    DrawingDispose(&d);
-    DBAPISetResult(1);
-    return nullptr;
-  }
+      });
 }
 
 // ---- fields -----------------------------------------------------------------------------------
@@ -262,7 +269,7 @@ bool ReplaceWide(char16_t*& field, const std::string& utf8) {
 extern "C" DRAWBASE_API const WCHAR* AppGetFontsLocation(AppStruct* handle, int defaultOnly) {
   AppStruct* app = LiveApp(handle);
   if (!app) return nullptr;
-  try {
+  return Guarded<const WCHAR*>(nullptr, [&]() -> const WCHAR* {
     if (!app->fonts_default && !ReplaceWide(app->fonts_default, DefaultFontsFolder()))
       return nullptr;
     if (defaultOnly) return app->fonts_default;
@@ -273,16 +280,13 @@ extern "C" DRAWBASE_API const WCHAR* AppGetFontsLocation(AppStruct* handle, int 
       app->fonts_location_read = 1;
     }
     return app->fonts_location;
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return nullptr;
-  }
+  });
 }
 
 extern "C" DRAWBASE_API int AppSetFontsLocation(AppStruct* handle, const WCHAR* path) {
   AppStruct* app = LiveApp(handle);
   if (!app) return 0;
-  try {
+  return Guarded<int>(0, [&]() -> int {
     std::string value = ToUtf8(path);
     std::string def = DefaultFontsFolder();
     if (value.empty()) value = def;
@@ -292,10 +296,7 @@ extern "C" DRAWBASE_API int AppSetFontsLocation(AppStruct* handle, const WCHAR* 
     return ProfileWrite(app, "App_settings", "FontsLocation", is_default ? "" : value.c_str())
                ? 1
                : 0;
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return 0;
-  }
+  });
 }
 
 // ---- 3D modeler and expression calculator -------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "foundation/peers.h"
 #include "foundation/seam.h"
+#include "platform/boundary.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 
@@ -234,13 +235,7 @@ int LiveAppCount() {
 
 bool RegisterDrawing(DrawingStruct* drawing) {
   std::lock_guard<std::mutex> g(StateLock());
-  try {
-    Drawings().emplace(drawing, drawing->app);
-    return true;
-  } catch (const std::bad_alloc&) {
-    platform::SetOutOfMemory();
-    return false;
-  }
+  return platform::GuardedRun([&] { Drawings().emplace(drawing, drawing->app); });
 }
 
 void UnregisterDrawing(DrawingStruct* drawing) {

@@ -8,6 +8,7 @@
 #include "app/drawing_maps.h"
 #include "app/drawing_tables.h"
 #include "app/notify_bridge.h"
+#include "platform/boundary.h"
 #include "platform/module.h"
 #include "app/app_internal.h"
 #include "foundation/companions.h"
@@ -29,6 +30,8 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+
+using drawbase::platform::Guarded;
 
 namespace drawbase::app {
 
@@ -239,12 +242,7 @@ using namespace drawbase::app;
 extern "C" DRAWBASE_API DrawingStruct* DrawingNewEx(DB_UINT_PTR hookArg1, DB_UINT_PTR hookArg2) {
   uint16_t pending = DBAPIResult(1);
   DrawingStruct* d = nullptr;
-  try {
-    d = Create(hookArg1, hookArg2);
-  } catch (const std::bad_alloc&) {
-    d = nullptr;
-    DBAPISetResult(1);
-  }
+  d = Guarded<DrawingStruct*>(nullptr, [&] { return Create(hookArg1, hookArg2); });
   if (d) {
     // The drawing's own bookkeeping leaves the caller's pending code as it was.
     DBAPIResult(1);
@@ -332,13 +330,10 @@ using WideField = char16_t* DrawingStruct::*;
 int SetFromUtf8(DrawingStruct* drawing, const char* text, int (*set)(DrawingStruct*, const char16_t*)) {
   DrawingStruct* d = LiveDrawing(drawing);
   if (!d) return 0;
-  try {
+  return Guarded<int>(0, [&]() -> int {
     std::u16string w = platform::Utf8ToUtf16(text ? text : "");
     return set(d, w.c_str());
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return 0;
-  }
+  });
 }
 
 // The getters copy the field out (the copied length is returned); a dead drawing gives an
@@ -353,12 +348,7 @@ int GetField(DrawingStruct* drawing, WideField field, Char* buffer, int length) 
   if constexpr (std::is_same_v<Char, char16_t>) {
     return CopyOutCopied(d->*field ? d->*field : u"", buffer, length);
   } else {
-    try {
-      return CopyOutCopied(ToUtf8(d->*field).c_str(), buffer, length);
-    } catch (const std::bad_alloc&) {
-      DBAPISetResult(1);
-      return 0;
-    }
+    return Guarded(0, [&] { return CopyOutCopied(ToUtf8(d->*field).c_str(), buffer, length); });
   }
 }
 }  // namespace

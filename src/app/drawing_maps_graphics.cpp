@@ -153,8 +153,9 @@ void AddVertices(DrawingStruct* d, GraphicStruct* g) {
   CZrwMap* map = DrawingVertexMap(d);
   if (!map) return;
   // Children first, then the graphic's own vertices.
-  ForChildren(g, [&](GraphicStruct* c) { AddVertices(d, c); });
-  if (Has(g, DB_GRF_VERTEX_IDS)) ForVertices(g, [&](VertexStruct* v) { EnterVertex(d, map, v); });
+  ForSubtreeChildrenFirst(g, [&](GraphicStruct* x) {
+    if (Has(x, DB_GRF_VERTEX_IDS)) ForVertices(x, [&](VertexStruct* v) { EnterVertex(d, map, v); });
+  });
 }
 
 void DeleteVertices(DrawingStruct* d, GraphicStruct* g) {

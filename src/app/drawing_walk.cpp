@@ -8,9 +8,12 @@
 
 #include "app/drawing_maps.h"
 #include "app/records.h"
+#include "platform/boundary.h"
 #include "platform/trace.h"
 
 #include <new>
+
+using drawbase::platform::Guarded;
 
 namespace {
 
@@ -104,7 +107,7 @@ DRAWBASE_API int DrawingGraphicWalk(HDRAWING drawing, DbGraphicCallback callback
 
 DRAWBASE_API CZrwMap* DrawingGetRegulatingMap(DrawingStruct* drawing, uint32_t* counter, int regen) {
   if (!IsDrawing(drawing)) return nullptr;
-  try {
+  return Guarded<CZrwMap*>(nullptr, [&]() -> CZrwMap* {
     CZrwMap* map = drawbase::app::GetOrCreateSequenceMap(drawing, "Regulating_Map");
     if (!map || !counter) return map;
     Numbering n{map, *counter, regen != 0, false, false};
@@ -114,32 +117,26 @@ DRAWBASE_API CZrwMap* DrawingGetRegulatingMap(DrawingStruct* drawing, uint32_t* 
     *counter = n.counter;
     if (n.failed) DBAPISetResult(1);
     return map;
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return nullptr;
-  }
+  });
 }
 
 DRAWBASE_API CZrwMap* GraphicGetRegulatingMap(GraphicStruct* graphic, uint32_t* counter, int regen) {
   if (!IsGraphic(graphic)) return nullptr;
   DrawingStruct* drawing = GraphicGetDrawing(graphic);
   if (!drawing) return nullptr;
-  try {
+  return Guarded<CZrwMap*>(nullptr, [&]() -> CZrwMap* {
     CZrwMap* map = drawbase::app::GetOrCreateSequenceMap(drawing, "Regulating_Map");
     if (!map) return nullptr;
     Numbering n{map, counter ? *counter : 0, regen != 0, false, false};
     GraphicWalk(graphic, NumberGraphic, 1, DB_GRF_MASK_ALL, &n);
     if (n.failed) DBAPISetResult(1);
     return map;  // the counter is not written back
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return nullptr;
-  }
+  });
 }
 
 DRAWBASE_API CZrwMap* DrawingGetVertexRegulatingMap(DrawingStruct* drawing, uint32_t* counter, int) {
   if (!IsDrawing(drawing)) return nullptr;
-  try {
+  return Guarded<CZrwMap*>(nullptr, [&]() -> CZrwMap* {
     CZrwMap* map = drawbase::app::GetOrCreateSequenceMap(drawing, "Vertex_Regulating_Map");
     if (!map || !counter) return map;
     Numbering n{map, *counter, false, false, false};
@@ -147,10 +144,7 @@ DRAWBASE_API CZrwMap* DrawingGetVertexRegulatingMap(DrawingStruct* drawing, uint
     *counter = n.counter;
     if (n.failed) DBAPISetResult(1);
     return map;
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return nullptr;
-  }
+  });
 }
 
 }  // extern "C"

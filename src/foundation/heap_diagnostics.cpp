@@ -5,6 +5,7 @@
 #include <drawbase/foundation.h>
 
 #include "foundation/map_blocks.h"
+#include "platform/boundary.h"
 #include "platform/atomic_file.h"
 #include "platform/environment.h"
 #include "platform/record_pool.h"
@@ -84,16 +85,14 @@ DRAWBASE_API size_t HeapsCompactAll(void) {
 }
 
 DRAWBASE_API void HeapsDumpBlocks(int detailed) {
-  try {
+  drawbase::platform::GuardedRun([&] {
     std::string folder = drawbase::platform::ProfileFolder();
     if (!drawbase::platform::MakeFolders(folder)) {
       DB_TRACE("no profile folder %s for the heap report", folder.c_str());
       return;
     }
     drawbase::platform::WriteFileAtomically(folder + "/zr_heaps.txt", Report(detailed));
-  } catch (const std::bad_alloc&) {
-    DB_TRACE("out of memory writing the heap report");
-  }
+  });
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include <drawbase/matrix.h>
 
 #include "geometry/matrix_math.h"
+#include "platform/boundary.h"
 #include "platform/trace.h"
 
 #include <cfloat>
@@ -14,6 +15,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+
+using drawbase::platform::Guarded;
+using drawbase::platform::GuardedElse;
 
 namespace drawbase::graphics {
 namespace {
@@ -119,7 +123,8 @@ GraphicStruct* Copy(GraphicStruct* src, const MatrixStruct* matrix, void* extra,
     ok = copy->reference_point != nullptr;
   }
   // Vertices: transformed copies, keeping their IDs with identity.
-  if (ok && (mode & 0x4) && src->type != DB_GRF_TYPE_SURFACE && RegenRequest(src, 273, nullptr) != 0) {
+  if (ok && (mode & 0x4) && src->type != DB_GRF_TYPE_SURFACE &&
+      RegenRequest(src, drawbase::seam::kRegenAskCopyVertices, nullptr) != 0) {
     if (VertexStruct* first = src->first_vertex) {
       VertexStruct* v = first;
       do {
@@ -133,7 +138,8 @@ GraphicStruct* Copy(GraphicStruct* src, const MatrixStruct* matrix, void* extra,
       } while (v != first);
     }
   }
-  if (ok && !(mode & 0x10) && RegenRequest(src, 274, nullptr) != 0) {
+  if (ok && !(mode & 0x10) &&
+      RegenRequest(src, drawbase::seam::kRegenAskCopyChildren, nullptr) != 0) {
     DB_UINT_PTR pos = 0;
     for (GraphicStruct* c = GraphicFirst(src, &pos, 0, child_mask); c && ok;
          c = GraphicNext(src, &pos, 0, child_mask)) {
@@ -198,24 +204,19 @@ DRAWBASE_API uint32_t GraphicRegen(HGRAPHIC graphic, int* result) {
     if (result) *result = 0;
     return 0;
   }
-  try {
-    return Regen(graphic, result);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    if (result) *result = 0;
-    return graphic->regen_method;
-  }
+  return GuardedElse([&] { return Regen(graphic, result); },
+                     [&] {
+                       if (result) *result = 0;
+                       return graphic->regen_method;
+                     });
 }
 
 DRAWBASE_API HGRAPHIC GraphicCopyEx2(HGRAPHIC graphic, const MatrixStruct* matrix, void* extra,
                                      uint32_t mode, uint32_t childMask) {
   if (!IsGraphic(graphic)) return nullptr;
-  try {
+  return Guarded<HGRAPHIC>(nullptr, [&]() -> HGRAPHIC {
     return Copy(graphic, matrix, extra, mode, childMask);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return nullptr;
-  }
+  });
 }
 
 DRAWBASE_API HGRAPHIC GraphicCopyEx(HGRAPHIC graphic, const MatrixStruct* matrix, void* extra,
@@ -241,7 +242,7 @@ DRAWBASE_API ExtentsStruct* GraphicGetExactExtents(HGRAPHIC graphic, ExtentsStru
                                                    const MatrixStruct* matrix, uint32_t mask) {
   if (!IsGraphic(graphic) || !out) return nullptr;
   double box[6];
-  Compute(graphic, mask == DB_GRF_MASK_ALL ? 1 : mask, box);
+  Compute(graphic, mask == DB_GRF_MASK_ALL ? kNormalChildren : mask, box);
   return CopyOut(box, out, matrix);
 }
 

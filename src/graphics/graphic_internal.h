@@ -47,6 +47,12 @@ inline constexpr std::size_t kSectorStateOffset = 72;
 inline uint32_t& SelectedCount(GraphicStruct* root) { return root->type_word[0]; }
 inline uint32_t& UnlimitedCount(GraphicStruct* root) { return root->type_word[1]; }
 
+// The child masks the module asks by name: the normal children, and the selected and the
+// unlimited ones (counted in a root container).
+inline constexpr uint32_t kNormalChildren = DB_GRF_NORMAL;
+inline constexpr uint32_t kSelectedChildren = DB_GRF_NORMAL | DB_GRF_SELECTED;
+inline constexpr uint32_t kUnlimitedChildren = DB_GRF_NORMAL | DB_GRF_UNLIMITED;
+
 // Child masks: without DB_GRF_OFF the mask also asks for DB_GRF_NORMAL; the ignored bits do
 // not count; a mask with every other bit set admits every child.
 struct ChildMask {
@@ -73,11 +79,56 @@ void ForChildren(GraphicStruct* g, F&& f) {
   } while (c != first);
 }
 
+// The subtree walks below follow the child rings and parent links instead of recursing, so a
+// deeply nested tree cannot exhaust the stack. Their callbacks must not change the tree.
+
+// The child after `node` in the walk of `top`'s subtree once `node`'s own subtree is done:
+// its next sibling, else the next sibling of the nearest ancestor below `top` that has one;
+// null at the end of the walk.
+inline GraphicStruct* NextAfterSubtree(GraphicStruct* top, GraphicStruct* node) {
+  for (;;) {
+    auto* parent = static_cast<GraphicStruct*>(node->parent);
+    if (node->next != parent->first_child) return node->next;
+    if (parent == top) return nullptr;
+    node = parent;
+  }
+}
+
+// Calls `f` for `g` and for every descendant that `admit` takes, each graphic before its
+// children in child order; a child that `admit` refuses is skipped with its subtree.
+template <typename Admit, typename F>
+void ForSubtreeIf(GraphicStruct* g, Admit&& admit, F&& f) {
+  f(g);
+  GraphicStruct* node = g->first_child;
+  while (node) {
+    bool in = admit(node);
+    if (in) f(node);
+    node = in && node->first_child ? node->first_child : NextAfterSubtree(g, node);
+  }
+}
+
 // Calls `f` for `g` and every descendant, each graphic before its children in child order.
 template <typename F>
 void ForSubtree(GraphicStruct* g, F&& f) {
-  f(g);
-  ForChildren(g, [&](GraphicStruct* c) { ForSubtree(c, f); });
+  ForSubtreeIf(g, [](const GraphicStruct*) { return true; }, f);
+}
+
+// Calls `f` for every descendant of `g` and then for `g`, each graphic after its children.
+template <typename F>
+void ForSubtreeChildrenFirst(GraphicStruct* g, F&& f) {
+  GraphicStruct* node = g;
+  while (node->first_child) node = node->first_child;
+  for (;;) {
+    f(node);
+    if (node == g) return;
+    auto* parent = static_cast<GraphicStruct*>(node->parent);
+    if (node->next != parent->first_child) {
+      node = node->next;
+      while (node->first_child) node = node->first_child;
+    } else {
+      node = parent;
+    }
+  }
 }
 
 // Calls `f` for each vertex of `g` in ring order.

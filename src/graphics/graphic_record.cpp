@@ -8,11 +8,14 @@
 #include <drawbase/foundation.h>
 
 #include "notify/subscriptions.h"
+#include "platform/boundary.h"
 #include "platform/record_pool.h"
 #include "platform/trace.h"
 
 #include <cfloat>
 #include <new>
+
+using drawbase::platform::Guarded;
 
 using drawbase::platform::Pool;
 using drawbase::platform::PoolKind;
@@ -115,9 +118,10 @@ void CopyStyles(GraphicStruct* to, const GraphicStruct* from) {
   to->blueprint_style = from->blueprint_style;
 }
 
-// Disposes `g` and its subtree. `maps_done` tells that the subtree has already left the
-// identifier maps (a parent's disposal took it out as a whole).
-void DisposeTree(GraphicStruct* g, bool maps_done) {
+// The part of a graphic's disposal that comes before its children go: it leaves the
+// identifier maps (unless `maps_done`: a parent's disposal took the subtree out as a whole),
+// its wrapper, method and type data are released and it leaves its parent.
+void DisposeBegin(GraphicStruct* g, bool maps_done) {
   if (g->undo_refs[0] || g->undo_refs[1])
     DB_TRACE("wrong to dispose a graphic that is still referenced by the undo engine");
   if (g->notify_refs)
@@ -131,16 +135,34 @@ void DisposeTree(GraphicStruct* g, bool maps_done) {
   if (g->regen_method) RegenOnDispose(g);
   ReleaseTypeData(g);
   if (GraphicStruct* parent = ParentGraphic(g)) Unlink(parent, g, false);
-  while (GraphicStruct* child = g->first_child) {
-    // Children that were unlinked and re-linked elsewhere are not ours; everything still in
-    // the ring is, whatever its flags.
-    Unlink(g, child, false);
-    // Our LeaveMaps took the subtree out; a child unlinked and re-linked since may still be
-    // entered on its own.
-    DisposeTree(child, child->mapped_in == nullptr);
+}
+
+// Disposes `g` and its subtree, each child (with its own subtree) before the next one. The
+// walk does not recurse, so a deeply nested tree cannot exhaust the stack: a graphic whose
+// children are being disposed is already out of its sibling ring, and its `prev` link holds
+// the way back to its parent until its own record goes.
+void DisposeTree(GraphicStruct* g, bool maps_done) {
+  DisposeBegin(g, maps_done);
+  GraphicStruct* node = g;
+  for (;;) {
+    if (GraphicStruct* child = node->first_child) {
+      // Children that were unlinked and re-linked elsewhere are not ours; everything still in
+      // the ring is, whatever its flags.
+      Unlink(node, child, false);
+      // Our LeaveMaps took the subtree out; a child unlinked and re-linked since may still be
+      // entered on its own.
+      DisposeBegin(child, child->mapped_in == nullptr);
+      child->prev = node;
+      node = child;
+      continue;
+    }
+    GraphicStruct* up = node == g ? nullptr : node->prev;
+    if (up) node->prev = nullptr;
+    ReleaseVertexRing(node);
+    ReleaseRecord(node);
+    if (!up) return;
+    node = up;
   }
-  ReleaseVertexRing(g);
-  ReleaseRecord(g);
 }
 
 bool Referenced(const GraphicStruct* g) { return g->notify_refs || g->undo_refs[0] || g->undo_refs[1]; }
@@ -263,12 +285,9 @@ extern "C" {
 
 DRAWBASE_API HGRAPHIC GraphicNewEx(void* app, uint32_t regenMethod, int type, HGRAPHIC templ,
                                    int withVertices) {
-  try {
+  return Guarded<HGRAPHIC>(nullptr, [&]() -> HGRAPHIC {
     return NewGraphic(app, regenMethod, type, templ, withVertices != 0);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return nullptr;
-  }
+  });
 }
 
 DRAWBASE_API void GraphicDispose(HGRAPHIC* graphic) {

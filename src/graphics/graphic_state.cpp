@@ -6,11 +6,14 @@
 
 #include <drawbase/foundation.h>
 
+#include "platform/boundary.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
 
 #include <cmath>
 #include <new>
+
+using drawbase::platform::GuardedRun;
 
 namespace drawbase::graphics {
 namespace {
@@ -93,9 +96,8 @@ bool SetSelected(GraphicStruct* g, bool on) {
 }
 
 void SetTreeIDs(GraphicStruct* g, DrawingStruct* drawing) {
-  if (!g->id) g->id = TakeGraphicID(drawing);
-  ForChildren(g, [&](GraphicStruct* c) {
-    if (IsNormal(c)) SetTreeIDs(c, drawing);
+  ForSubtreeIf(g, [](const GraphicStruct* c) { return IsNormal(c); }, [&](GraphicStruct* x) {
+    if (!x->id) x->id = TakeGraphicID(drawing);
   });
 }
 
@@ -108,12 +110,10 @@ extern "C" {
 
 DRAWBASE_API int GraphicSetNormal(HGRAPHIC graphic, int on) {
   if (!IsLive(graphic)) return 0;
-  try {
+  const bool done = GuardedRun([&] {
     SetNormal(graphic, on != 0);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return 0;
-  }
+  });
+  if (!done) return 0;
   return 1;
 }
 
@@ -183,11 +183,9 @@ DRAWBASE_API int prGraphicSetFlags(HGRAPHIC graphic, uint32_t flags) {
   if (linked) CountIn(ParentGraphic(graphic), graphic, +1);
   if (was_normal != IsNormal(graphic)) {
     if (DrawingStruct* d = DrawingOf(graphic)) {
-      try {
+      GuardedRun([&] {
         SetMapsNormal(d, graphic, IsNormal(graphic));
-      } catch (const std::bad_alloc&) {
-        DBAPISetResult(1);
-      }
+      });
     }
   }
   return 1;
@@ -219,11 +217,14 @@ DRAWBASE_API int GraphicIsSelectable(HGRAPHIC graphic, ViewportStruct* viewport)
   if (LayerHidden(graphic, true) || Has(graphic, DB_GRF_LOCKED)) return 0;
   if (Has(graphic, DB_GRF_UNLIMITED) && !Has(graphic, DB_GRF_UNLIMITED_SELECTABLE)) return 0;
   if (viewport && !LayerInViewport(graphic, viewport)) return 0;
-  // Request 44 (selectability, with the viewport) and 38 (selectability of a child): a method
+  // The graphic's method (with the viewport) and the parent's method (for a child): a method
   // that answers 0 refuses; one that does not handle the request allows.
-  if (graphic->regen_method && RegenRequest(graphic, 44, viewport) == 0) return 0;
+  using drawbase::seam::kRegenAskChildSelectable;
+  using drawbase::seam::kRegenAskSelectable;
+  if (graphic->regen_method && RegenRequest(graphic, kRegenAskSelectable, viewport) == 0) return 0;
   GraphicStruct* parent = ParentGraphic(graphic);
-  if (parent && parent->regen_method && RegenRequest(parent, 38, graphic) == 0) return 0;
+  if (parent && parent->regen_method && RegenRequest(parent, kRegenAskChildSelectable, graphic) == 0)
+    return 0;
   return 1;
 }
 
@@ -241,7 +242,7 @@ DRAWBASE_API uint32_t GraphicGetID(HGRAPHIC graphic) { return IsGraphic(graphic)
 
 DRAWBASE_API int GraphicSetID(HGRAPHIC graphic, uint32_t id) {
   if (!IsLive(graphic)) return 0;
-  try {
+  const bool done = GuardedRun([&] {
     DrawingStruct* d = DrawingOf(graphic);
     if (graphic->id && graphic->id != id && IsNormal(graphic) && d) {
       LeaveMaps(d, graphic, true);
@@ -250,10 +251,8 @@ DRAWBASE_API int GraphicSetID(HGRAPHIC graphic, uint32_t id) {
     } else {
       graphic->id = id;
     }
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return 0;
-  }
+  });
+  if (!done) return 0;
   return 1;
 }
 

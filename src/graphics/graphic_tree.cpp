@@ -6,10 +6,15 @@
 
 #include <drawbase/foundation.h>
 
+#include "platform/boundary.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
 
 #include <new>
+#include <vector>
+
+using drawbase::platform::Guarded;
+using drawbase::platform::GuardedRun;
 
 namespace drawbase::graphics {
 
@@ -210,16 +215,34 @@ GraphicStruct* PositionChild(GraphicStruct* parent, DB_UINT_PTR* pos) {
   return c;
 }
 
+// The walks keep their own stack of child cursors, one per level, so a deeply nested tree
+// cannot exhaust the thread's stack.
+struct WalkLevel {
+  GraphicStruct* parent;
+  DB_UINT_PTR pos;
+  bool started;
+};
+
+// The next child of the deepest level under `mask`, or null when that level is done.
+GraphicStruct* NextChild(WalkLevel& level, uint32_t mask) {
+  GraphicStruct* c = level.started ? GraphicNext(level.parent, &level.pos, 0, mask)
+                                   : GraphicFirst(level.parent, &level.pos, 0, mask);
+  level.started = true;
+  return c;
+}
+
 int ForEachChild(GraphicStruct* parent, bool recurse, uint32_t mask, DbGraphicCallback callback,
                  void* data) {
-  DB_UINT_PTR pos = 0;
-  for (GraphicStruct* c = GraphicFirst(parent, &pos, 0, mask); c; c = GraphicNext(parent, &pos, 0, mask)) {
-    int r = callback(c, data);
-    if (r == 0) return 0;
-    if (recurse && c->normal_child_count) {
-      r = ForEachChild(c, true, 1, callback, data);
-      if (r == 0) return 0;
+  // The children of `parent` under `mask`; below them, the normal children.
+  std::vector<WalkLevel> levels{{parent, 0, false}};
+  while (!levels.empty()) {
+    GraphicStruct* c = NextChild(levels.back(), levels.size() == 1 ? mask : kNormalChildren);
+    if (!c) {
+      levels.pop_back();
+      continue;
     }
+    if (callback(c, data) == 0) return 0;
+    if (recurse && c->normal_child_count) levels.push_back({c, 0, false});
   }
   return 1;
 }
@@ -230,20 +253,32 @@ int64_t WalkTree(GraphicStruct* g, DbGraphicCallback callback, bool recurse, uin
   if (callback(g, data) == 0) return -1;
   int64_t visited = 1;
   if (!recurse) return visited;
-  DB_UINT_PTR pos = 0;
-  for (GraphicStruct* c = GraphicFirst(g, &pos, 0, mask); c; c = GraphicNext(g, &pos, 0, mask)) {
-    int64_t r = WalkTree(c, callback, true, mask, data);
-    if (r < 0) return -1;
-    visited += r;
+  std::vector<WalkLevel> levels{{g, 0, false}};
+  while (!levels.empty()) {
+    GraphicStruct* c = NextChild(levels.back(), mask);
+    if (!c) {
+      levels.pop_back();
+      continue;
+    }
+    if (callback(c, data) == 0) return -1;
+    ++visited;
+    levels.push_back({c, 0, false});
   }
   return visited;
 }
 
-uint32_t CountSubtree(GraphicStruct* g, uint32_t limit, uint32_t counted) {
-  DB_UINT_PTR pos = 0;
-  for (GraphicStruct* c = GraphicFirst(g, &pos, 0, 1); c; c = GraphicNext(g, &pos, 0, 1)) {
-    if (limit && counted >= limit) break;
-    counted = CountSubtree(c, limit, counted + 1);
+// The normal graphics below `g`, counted until `limit` (0: no limit) is reached.
+uint32_t CountSubtree(GraphicStruct* g, uint32_t limit) {
+  uint32_t counted = 0;
+  std::vector<WalkLevel> levels{{g, 0, false}};
+  while (!levels.empty() && !(limit && counted >= limit)) {
+    GraphicStruct* c = NextChild(levels.back(), kNormalChildren);
+    if (!c) {
+      levels.pop_back();
+      continue;
+    }
+    ++counted;
+    levels.push_back({c, 0, false});
   }
   return counted;
 }
@@ -253,12 +288,9 @@ uint32_t CountSubtree(GraphicStruct* g, uint32_t limit, uint32_t counted) {
 extern "C" {
 
 DRAWBASE_API HGRAPHIC GraphicInsert(HGRAPHIC parent, HGRAPHIC after, HGRAPHIC child) {
-  try {
+  return Guarded<HGRAPHIC>(nullptr, [&]() -> HGRAPHIC {
     return Insert(parent, after, child);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return nullptr;
-  }
+  });
 }
 
 DRAWBASE_API HGRAPHIC GraphicAdd(HGRAPHIC parent, HGRAPHIC child) {
@@ -279,11 +311,9 @@ DRAWBASE_API HGRAPHIC GraphicDelete(HGRAPHIC parent, HGRAPHIC child) {
     DB_TRACE("GraphicDelete: not a child of the parent");
     return nullptr;
   }
-  try {
+  GuardedRun([&] {
     Unlink(parent, child, true);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-  }
+  });
   return child;
 }
 
@@ -330,7 +360,7 @@ DRAWBASE_API void* GraphicGetParent(HGRAPHIC graphic) {
 
 DRAWBASE_API HGRAPHIC GraphicFirst(HGRAPHIC parent, DB_UINT_PTR* pos, uint32_t, uint32_t mask) {
   if (!CheckIteration(parent, pos)) return nullptr;
-  if (mask == 5 && IsRootContainer(parent) && SelectedCount(parent) == 0) {
+  if (mask == kSelectedChildren && IsRootContainer(parent) && SelectedCount(parent) == 0) {
     *pos = 0;
     return nullptr;
   }
@@ -369,15 +399,16 @@ DRAWBASE_API HGRAPHIC GraphicSetupContextForLookBack(HGRAPHIC parent, HGRAPHIC c
 DRAWBASE_API int GraphicForEach(HGRAPHIC parent, int recurse, uint32_t mask,
                                 DbGraphicCallback callback, void* data) {
   if (!IsGraphic(parent) || !callback) return 0;
-  return ForEachChild(parent, recurse != 0, mask, callback, data);
+  return drawbase::platform::Guarded(
+      0, [&] { return ForEachChild(parent, recurse != 0, mask, callback, data); });
 }
 
 DRAWBASE_API uint32_t GraphicCount(HGRAPHIC graphic, uint32_t, uint32_t mask) {
   if (!IsGraphic(graphic)) return 0;
-  if (mask == 1) return graphic->normal_child_count;
+  if (mask == kNormalChildren) return graphic->normal_child_count;
   if (IsRootContainer(graphic)) {
-    if (mask == 5) return SelectedCount(graphic);
-    if (mask == 513) return UnlimitedCount(graphic);
+    if (mask == kSelectedChildren) return SelectedCount(graphic);
+    if (mask == kUnlimitedChildren) return UnlimitedCount(graphic);
   }
   uint32_t n = 0;
   DB_UINT_PTR pos = 0;
@@ -399,14 +430,15 @@ DRAWBASE_API uint32_t GraphicCountByTypeAndFlags(HGRAPHIC graphic, int stopAtTwo
 
 DRAWBASE_API uint32_t GraphicPreviewCount(HGRAPHIC graphic, uint32_t limit) {
   if (!IsGraphic(graphic)) return 0;
-  uint32_t n = CountSubtree(graphic, limit, 0);
+  uint32_t n = drawbase::platform::Guarded(uint32_t(0), [&] { return CountSubtree(graphic, limit); });
   return limit && n > limit ? limit : n;
 }
 
 DRAWBASE_API int GraphicWalk(HGRAPHIC graphic, DbGraphicCallback callback, int recurse,
                              uint32_t mask, void* data) {
   if (!IsGraphic(graphic) || !callback) return 0;
-  int64_t r = WalkTree(graphic, callback, recurse != 0, mask, data);
+  int64_t r = drawbase::platform::Guarded(
+      int64_t(-1), [&] { return WalkTree(graphic, callback, recurse != 0, mask, data); });
   if (r < 0) return 0;
   return r > INT32_MAX ? INT32_MAX : static_cast<int>(r);
 }
@@ -415,7 +447,7 @@ DRAWBASE_API int GraphicGetIsGroup(HGRAPHIC graphic) {
   if (!IsGraphic(graphic)) return 0;
   if (graphic->type == DB_GRF_TYPE_GROUP) return 1;
   if (graphic->type != DB_GRF_TYPE_GENERAL || graphic->regen_method || graphic->vertex_count) return 0;
-  return GraphicCountByTypeAndFlags(graphic, 1, DB_GRF_TYPE_REGEN_DATA, 1) > 0 ? 1 : 0;
+  return GraphicCountByTypeAndFlags(graphic, 1, DB_GRF_TYPE_REGEN_DATA, kNormalChildren) > 0 ? 1 : 0;
 }
 
 DRAWBASE_API HDRAWING GraphicGetDrawing(HGRAPHIC graphic) {

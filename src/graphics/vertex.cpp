@@ -7,11 +7,14 @@
 #include <drawbase/matrix.h>
 
 #include "geometry/matrix_math.h"
+#include "platform/boundary.h"
 #include "platform/record_pool.h"
 #include "platform/trace.h"
 
 #include <cmath>
 #include <new>
+
+using drawbase::platform::GuardedRun;
 
 using drawbase::geometry::Vec3;
 using drawbase::platform::Pool;
@@ -68,16 +71,14 @@ DRAWBASE_API void VertexDispose(HVERTEX* vertex) {
   if (!vertex || !*vertex) return;
   VertexStruct* v = *vertex;
   *vertex = nullptr;
-  try {
+  GuardedRun([&] {
     if (GraphicStruct* g = v->graphic) {
       GraphicVertexDelete(g, v);
       // The owner's drawing's map, or the one the vertex was entered in on its own.
       if (DrawingStruct* d = DrawingOf(g); d && d != v->mapped_in) LeaveVertexMap(d, v);
     }
     ReleaseVertexRecord(v);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-  }
+  });
 }
 
 DRAWBASE_API int VertexSet(HVERTEX vertex, double x, double y, double z) {
@@ -228,7 +229,7 @@ DRAWBASE_API int VertexSetID(HVERTEX vertex, uint32_t id) {
   if (!vertex) return 0;
   GraphicStruct* g = vertex->graphic;
   if (!g) return 0;  // a free vertex keeps its identifier
-  try {
+  const bool done = GuardedRun([&] {
     DrawingStruct* d = DrawingOf(g);
     if (vertex->id && vertex->id != id && IsNormal(g) && d) {
       LeaveVertexMap(d, vertex);
@@ -237,10 +238,8 @@ DRAWBASE_API int VertexSetID(HVERTEX vertex, uint32_t id) {
     } else {
       vertex->id = id;
     }
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return 0;
-  }
+  });
+  if (!done) return 0;
   return 1;
 }
 

@@ -4,9 +4,12 @@
 
 #include <drawbase/foundation.h>
 
+#include "platform/boundary.h"
 #include "platform/trace.h"
 
 #include <new>
+
+using drawbase::platform::Guarded;
 
 namespace drawbase::graphics {
 
@@ -105,12 +108,9 @@ DRAWBASE_API HVERTEX GraphicVertexAddEx(HGRAPHIC graphic, HVERTEX vertex, int ke
     DB_TRACE("GraphicVertexAddEx: null graphic or vertex");
     return nullptr;
   }
-  try {
+  return Guarded<HVERTEX>(nullptr, [&]() -> HVERTEX {
     return AddVertex(graphic, vertex, keepID != 0, copy != 0);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return nullptr;
-  }
+  });
 }
 
 DRAWBASE_API HVERTEX GraphicVertexAdd(HGRAPHIC graphic, const VertexStruct* vertex) {

@@ -6,6 +6,7 @@
 #include "notify/engine.h"
 #include "notify/param_ops.h"
 #include "notify/subscriptions.h"
+#include "platform/boundary.h"
 #include "platform/memory.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
@@ -37,14 +38,7 @@ R WithEngine(R fallback, F&& body) {
   platform::CriticalSectionLock guard(EngineLock());
   Engine* engine = g_engine;
   if (!engine) return fallback;
-  try {
-    return body(*engine);
-  } catch (const std::bad_alloc&) {
-    platform::SetOutOfMemory();
-  } catch (...) {
-    DB_TRACE("notification engine call failed");
-  }
-  return fallback;
+  return platform::Guarded(fallback, [&] { return body(*engine); });
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 // filters, single notifications, and numbered records delivered as one batch when closed.
 #include <drawbase/dbnfapi.h>
 
+#include "platform/boundary.h"
 #include "platform/memory.h"
 #include "platform/trace.h"
 
@@ -12,6 +13,10 @@
 #include <new>
 #include <unordered_map>
 #include <vector>
+
+using drawbase::platform::Guarded;
+using drawbase::platform::GuardedElse;
+using drawbase::platform::GuardedRun;
 
 namespace {
 
@@ -111,14 +116,11 @@ CZRNotifyManager::~CZRNotifyManager() {
 }
 
 DWORD CZRNotifyManager::Advise(CNotifySink* sink) {
-  try {
+  return Guarded(DWORD(0), [&] {
     DWORD id = impl_->subscription_ids.Allocate();
     impl_->subscriptions[id] = Subscription{sink, {}};
     return id;
-  } catch (const std::bad_alloc&) {
-    drawbase::platform::SetOutOfMemory();
-    return 0;
-  }
+  });
 }
 
 LONG CZRNotifyManager::SetFilter(DWORD id, DWORD count, const DWORD* codes) {
@@ -128,58 +130,42 @@ LONG CZRNotifyManager::SetFilter(DWORD id, DWORD count, const DWORD* codes) {
     DB_TRACE("filter of %u codes refused", unsigned(count));
     return 0;
   }
-  try {
-    it->second.filter.assign(codes, codes + count);
-  } catch (const std::bad_alloc&) {
-    drawbase::platform::SetOutOfMemory();
-    return 0;
-  }
-  return 1;
+  return GuardedRun([&] { it->second.filter.assign(codes, codes + count); }) ? 1 : 0;
 }
 
 LONG CZRNotifyManager::Unadvise(DWORD id) {
   auto it = impl_->subscriptions.find(id);
   if (it == impl_->subscriptions.end()) return 0;
   impl_->subscriptions.erase(it);
-  try {
-    impl_->subscription_ids.Release(id);
-  } catch (const std::bad_alloc&) {
-    drawbase::platform::SetOutOfMemory();  // the ID is not reused; nothing else is lost
-  }
+  // Out of memory here: the ID is not reused; nothing else is lost.
+  GuardedRun([&] { impl_->subscription_ids.Release(id); });
   return 1;
 }
 
 LONG CZRNotifyManager::Notify(DWORD code, DWORD count, void* data) {
-  try {
+  GuardedRun([&] {
     impl_->ForEachAccepting(&code, 1, [&](CNotifySink* sink) { sink->OnNotify(this, code, count, data); });
-  } catch (const std::bad_alloc&) {
-    drawbase::platform::SetOutOfMemory();
-  }
+  });
   return 0;
 }
 
 LONG CZRNotifyManager::NotifyMany(DWORD codeCount, const DWORD* codes, const WORD* counts,
                                   const VARIANT* values) {
   if (codeCount > 0 && !codes) return 0;
-  try {
+  GuardedRun([&] {
     impl_->ForEachAccepting(codes, codeCount, [&](CNotifySink* sink) {
       sink->OnNotifyMany(this, codeCount, codes, counts, values);
     });
-  } catch (const std::bad_alloc&) {
-    drawbase::platform::SetOutOfMemory();
-  }
+  });
   return 0;
 }
 
 DWORD CZRNotifyManager::OpenRecord() {
-  try {
+  return Guarded(DWORD(0), [&] {
     DWORD id = impl_->record_ids.Allocate();
     impl_->records[id] = std::make_unique<Record>();
     return id;
-  } catch (const std::bad_alloc&) {
-    drawbase::platform::SetOutOfMemory();
-    return 0;
-  }
+  });
 }
 
 LONG CZRNotifyManager::AddToRecord(DWORD recordID, DWORD code, DWORD count, const VARIANT* values) {
@@ -202,7 +188,7 @@ LONG CZRNotifyManager::AddManyToRecord(DWORD recordID, DWORD n, const DWORD* cod
   }
   if (total > 0 && !values) return 0;
   Record& record = *it->second;
-  try {
+  return GuardedRun([&] {
     record.codes.reserve(record.codes.size() + n);
     record.counts.reserve(record.counts.size() + n);
     record.values.Append(values, total);
@@ -210,11 +196,7 @@ LONG CZRNotifyManager::AddManyToRecord(DWORD recordID, DWORD n, const DWORD* cod
       record.codes.push_back(codes[i]);
       record.counts.push_back(static_cast<WORD>(counts[i]));
     }
-  } catch (const std::bad_alloc&) {
-    drawbase::platform::SetOutOfMemory();
-    return 0;
-  }
-  return 1;
+  }) ? 1 : 0;
 }
 
 LONG CZRNotifyManager::CloseRecord(DWORD recordID) {
@@ -224,21 +206,15 @@ LONG CZRNotifyManager::CloseRecord(DWORD recordID) {
   std::unique_ptr<Record> record = std::move(it->second);
   impl_->records.erase(it);
   if (!record->codes.empty()) {
-    try {
+    GuardedRun([&] {
       ValueList copies;
       copies.Append(record->values.data(), record->values.size());
       NotifyMany(DWORD(record->codes.size()), record->codes.data(), record->counts.data(),
                  copies.data());
-    } catch (const std::bad_alloc&) {
-      drawbase::platform::SetOutOfMemory();
-    }
+    });
   }
   record.reset();
-  try {
-    impl_->record_ids.Release(recordID);
-  } catch (const std::bad_alloc&) {
-    drawbase::platform::SetOutOfMemory();
-  }
+  GuardedRun([&] { impl_->record_ids.Release(recordID); });
   return 1;
 }
 
@@ -262,18 +238,20 @@ DRAWBASE_API CNotifyManager* NotifyManagerCreate(const void* owner) {
     DB_TRACE("notification manager without an owner");
     return nullptr;
   }
-  try {
-    std::lock_guard<std::mutex> guard(RegistryLock());
-    auto& slot = Registry()[owner];
-    if (!slot) slot = std::make_unique<CZRNotifyManager>();
-    return slot.get();
-  } catch (const std::bad_alloc&) {
-    drawbase::platform::SetOutOfMemory();
-    std::lock_guard<std::mutex> guard(RegistryLock());
-    auto it = Registry().find(owner);
-    if (it != Registry().end() && !it->second) Registry().erase(it);
-    return nullptr;
-  }
+  return GuardedElse(
+      [&]() -> CNotifyManager* {
+        std::lock_guard<std::mutex> guard(RegistryLock());
+        auto& slot = Registry()[owner];
+        if (!slot) slot = std::make_unique<CZRNotifyManager>();
+        return slot.get();
+      },
+      [&]() -> CNotifyManager* {
+        // An empty slot left by the failed make goes.
+        std::lock_guard<std::mutex> guard(RegistryLock());
+        auto it = Registry().find(owner);
+        if (it != Registry().end() && !it->second) Registry().erase(it);
+        return nullptr;
+      });
 }
 
 DRAWBASE_API CNotifyManager* NotifyManagerGet(const void* owner) {

@@ -7,6 +7,7 @@
 #include "foundation/seam.h"
 #include "geometry/matrix_math.h"
 #include "notify/param_ops.h"
+#include "platform/boundary.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 #include "platform/trace.h"
@@ -143,13 +144,11 @@ DbnfParam::DbnfParam(const char* text) : DbnfParam() {
     var.vt = VT_BSTR;
     return;
   }
-  try {
+  const bool done = platform::GuardedRun([&] {
     std::u16string wide = platform::Utf8ToUtf16(text);
     notify::SetText(this, wide.data(), wide.size());
-  } catch (const std::bad_alloc&) {
-    platform::SetOutOfMemory();
-    var.vt = VT_BSTR;
-  }
+  });
+  if (!done) var.vt = VT_BSTR;
 }
 
 DbnfParam::DbnfParam(const WCHAR* text) : DbnfParam() {

@@ -6,6 +6,9 @@
 //     return platform::Guarded(0, [&] { return DoFoo(t); });
 //   }
 //
+// GuardedElse works the failure result out only on failure, GuardedRun is for a body without
+// a result.
+//
 // Running out of memory sets the result code 1 and gives the function's documented failure
 // result; any other exception gives the same failure result and a trace line. The forced unwind
 // of a cancelled thread passes through, as the runtime requires.
@@ -22,11 +25,12 @@
 
 namespace drawbase::platform {
 
-// Runs `body` and returns its result, or `failure` when it throws.
-template <typename Result, typename Body>
-Result Guarded(Result failure, Body&& body) {
+namespace detail {
+// Called from a catch-all handler: running out of memory sets the result code 1, any other
+// exception leaves a trace line, and a cancelled thread's forced unwind goes on.
+inline void Absorb() {
   try {
-    return static_cast<Result>(body());
+    throw;
   } catch (const std::bad_alloc&) {
     SetOutOfMemory();
   } catch (abi::__forced_unwind&) {
@@ -35,6 +39,29 @@ Result Guarded(Result failure, Body&& body) {
     DB_TRACE("exception at the library's edge: %s", e.what());
   } catch (...) {
     DB_TRACE("exception at the library's edge");
+  }
+}
+}  // namespace detail
+
+// Runs `body` and returns its result, or the result of `failure` when it throws; `failure` is
+// called only then (it may, for instance, write the empty answer to the caller's buffer).
+template <typename Body, typename Failure>
+auto GuardedElse(Body&& body, Failure&& failure) -> decltype(failure()) {
+  try {
+    return body();
+  } catch (...) {
+    detail::Absorb();
+  }
+  return failure();
+}
+
+// Runs `body` and returns its result, or `failure` when it throws.
+template <typename Result, typename Body>
+Result Guarded(Result failure, Body&& body) {
+  try {
+    return static_cast<Result>(body());
+  } catch (...) {
+    detail::Absorb();
   }
   return failure;
 }

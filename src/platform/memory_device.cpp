@@ -1,5 +1,6 @@
 // The memory device: a pixel buffer that line output is drawn into, one pixel wide, clipped to
 // the clip rectangle. Tests and tools read the pixels back.
+#include "platform/boundary.h"
 #include "platform/device.h"
 
 #include "platform/memory.h"
@@ -84,14 +85,10 @@ class MemoryDevice final : public DbDevice {
 }  // namespace
 
 DbDevice* NewMemoryDevice(int32_t width, int32_t height, int32_t dpi, int32_t kind) {
-  try {
+  return Guarded<DbDevice*>(nullptr, [&] {
     std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0x00FFFFFFu);
-    auto* device = new MemoryDevice(width, height, dpi, kind, std::move(pixels));
-    return device;
-  } catch (const std::bad_alloc&) {
-    SetOutOfMemory();
-    return nullptr;
-  }
+    return new MemoryDevice(width, height, dpi, kind, std::move(pixels));
+  });
 }
 
 }  // namespace drawbase::platform

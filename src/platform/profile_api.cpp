@@ -1,5 +1,6 @@
 // Exported functions of the profile store: loading, key reads and writes, the current profile
 // path, and document access for the table store module.
+#include "platform/boundary.h"
 #include "platform/environment.h"
 #include "platform/profile_store.h"
 #include "platform/text.h"
@@ -16,6 +17,9 @@
 #include <mutex>
 #include <new>
 #include <string>
+
+using drawbase::platform::Guarded;
+using drawbase::platform::GuardedElse;
 
 using namespace drawbase::platform;
 
@@ -35,7 +39,7 @@ std::string ProfilePath(const char* folder, const char* name) {
 }
 
 HPROFILE Load(uint32_t flags, const char* folder, const char* name) {
-  try {
+  return Guarded<HPROFILE>(nullptr, [&]() -> HPROFILE {
     auto* profile = new DbProfile(ProfilePath(folder, name), flags);
     {
       std::lock_guard<std::recursive_mutex> lock(profile->store.mutex());
@@ -45,10 +49,7 @@ HPROFILE Load(uint32_t flags, const char* folder, const char* name) {
     if (!g_current_folder) g_current_folder = new std::string;
     *g_current_folder = profile->store.folder();
     return profile;
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return nullptr;
-  }
+  });
 }
 
 // The value of section/key as held by the file, or null when either is missing.
@@ -97,7 +98,7 @@ bool ParseInt(const char* text, int* out) {
 
 int GetInt(HPROFILE profile, const char* section, const char* key, int defaultValue) {
   if (!profile || !section || !key) return defaultValue;
-  try {
+  return Guarded<int>(defaultValue, [&]() -> int {
     ProfileStore& store = profile->store;
     std::lock_guard<std::recursive_mutex> lock(store.mutex());
     store.Refresh();
@@ -109,10 +110,7 @@ int GetInt(HPROFILE profile, const char* section, const char* key, int defaultVa
       return defaultValue;
     }
     return result;
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return defaultValue;
-  }
+  });
 }
 
 // The text of a key, a key list or a section list, as UTF-8; `list` tells the caller that the
@@ -151,7 +149,7 @@ int Write(HPROFILE profile, const char* section, const char* key, const char* va
     DB_TRACE("profile write without %s", profile ? "a section name" : "a profile");
     return 0;
   }
-  try {
+  return Guarded<int>(0, [&]() -> int {
     return profile->store.Update([&](pugi::xml_node root) -> int {
       pugi::xml_node s = FindNamedChild(root, kProfileSection, section);
       if (!key) {
@@ -184,10 +182,7 @@ int Write(HPROFILE profile, const char* section, const char* key, const char* va
       if (!v) v = k.append_attribute("value");
       return v.set_value(value) ? 1 : -1;
     }) ? 1 : 0;
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return 0;
-  }
+  });
 }
 
 std::string CurrentFolder() {
@@ -206,12 +201,9 @@ DRAWBASE_API HPROFILE dbLoadPrivateProfile(DWORD flags, const char* folder, cons
 }
 
 DRAWBASE_API HPROFILE dbLoadPrivateProfile_w(DWORD flags, const WCHAR* folder, const WCHAR* name) {
-  try {
+  return Guarded<HPROFILE>(nullptr, [&]() -> HPROFILE {
     return Load(flags, Narrow(folder).c_str(), Narrow(name).c_str());
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return nullptr;
-  }
+  });
 }
 
 DRAWBASE_API void dbDisposePrivateProfile(HPROFILE* profile) {
@@ -227,38 +219,29 @@ DRAWBASE_API int dbGetPrivateProfileInt(HPROFILE profile, const char* section, c
 DRAWBASE_API int dbGetPrivateProfileInt_w(HPROFILE profile, const WCHAR* section, const WCHAR* key,
                                           int defaultValue) {
   if (!section || !key) return defaultValue;
-  try {
+  return Guarded<int>(defaultValue, [&]() -> int {
     return GetInt(profile, Narrow(section).c_str(), Narrow(key).c_str(), defaultValue);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return defaultValue;
-  }
+  });
 }
 
 DRAWBASE_API DWORD dbGetPrivateProfileString(HPROFILE profile, const char* section, const char* key,
                                              const char* defaultValue, char* buffer, DWORD size) {
-  try {
+  return GuardedElse([&]() -> DWORD {
     bool list = false;
     std::string text = GetText(profile, section, key, defaultValue, &list);
     return CopyOut(text, list, buffer, size);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return CopyToBuffer(std::string_view(), buffer, size);
-  }
+  }, [&]() -> DWORD { return CopyToBuffer(std::string_view(), buffer, size); });
 }
 
 DRAWBASE_API DWORD dbGetPrivateProfileString_w(HPROFILE profile, const WCHAR* section, const WCHAR* key,
                                                const WCHAR* defaultValue, WCHAR* buffer, DWORD size) {
-  try {
+  return GuardedElse([&]() -> DWORD {
     bool list = false;
     std::string s = Narrow(section), k = Narrow(key), d = Narrow(defaultValue);
     std::string text = GetText(profile, section ? s.c_str() : nullptr, key ? k.c_str() : nullptr,
                                d.c_str(), &list);
     return CopyOut(Utf8ToUtf16(text), list, buffer, size);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return CopyToBuffer(std::u16string_view(), buffer, size);
-  }
+  }, [&]() -> DWORD { return CopyToBuffer(std::u16string_view(), buffer, size); });
 }
 
 DRAWBASE_API int dbWritePrivateProfileString(HPROFILE profile, const char* section, const char* key,
@@ -268,31 +251,22 @@ DRAWBASE_API int dbWritePrivateProfileString(HPROFILE profile, const char* secti
 
 DRAWBASE_API int dbWritePrivateProfileString_w(HPROFILE profile, const WCHAR* section, const WCHAR* key,
                                                const WCHAR* value) {
-  try {
+  return Guarded<int>(0, [&]() -> int {
     std::string s = Narrow(section), k = Narrow(key), v = Narrow(value);
     return Write(profile, section ? s.c_str() : nullptr, key ? k.c_str() : nullptr, value ? v.c_str() : nullptr);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return 0;
-  }
+  });
 }
 
 DRAWBASE_API DWORD zrGetCurrentProfilePath(char* buffer, DWORD size) {
-  try {
+  return GuardedElse([&]() -> DWORD {
     return CopyToBuffer(std::string_view(CurrentFolder()), buffer, size);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return CopyToBuffer(std::string_view(), buffer, size);
-  }
+  }, [&]() -> DWORD { return CopyToBuffer(std::string_view(), buffer, size); });
 }
 
 DRAWBASE_API DWORD zrGetCurrentProfilePath_w(WCHAR* buffer, DWORD size) {
-  try {
+  return GuardedElse([&]() -> DWORD {
     return CopyToBuffer(std::u16string_view(Utf8ToUtf16(CurrentFolder())), buffer, size);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return CopyToBuffer(std::u16string_view(), buffer, size);
-  }
+  }, [&]() -> DWORD { return CopyToBuffer(std::u16string_view(), buffer, size); });
 }
 
 DRAWBASE_API DWORD dbProfileGetPath(HPROFILE profile, char* buffer, DWORD size) {
@@ -308,45 +282,36 @@ DRAWBASE_API int dbProfileGetState(HPROFILE profile) {
 
 DRAWBASE_API DWORD dbProfileGetStateText(HPROFILE profile, char* buffer, DWORD size) {
   if (!profile) return CopyToBuffer(std::string_view(), buffer, size);
-  try {
+  return GuardedElse([&]() -> DWORD {
     std::lock_guard<std::recursive_mutex> lock(profile->store.mutex());
     std::string text = profile->store.problem();
     return CopyToBuffer(std::string_view(text), buffer, size);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return CopyToBuffer(std::string_view(), buffer, size);
-  }
+  }, [&]() -> DWORD { return CopyToBuffer(std::string_view(), buffer, size); });
 }
 
 DRAWBASE_API int dbProfileRead(HPROFILE profile, DbProfileDocumentFn fn, void* user) {
   if (!profile || !fn) return -1;
-  try {
+  return Guarded<int>(-1, [&]() -> int {
     ProfileStore& store = profile->store;
     std::lock_guard<std::recursive_mutex> lock(store.mutex());
     store.Refresh();
     pugi::xml_node root = store.root();
     return fn(&root, user);
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return -1;
-  }
+  });
 }
 
 DRAWBASE_API int dbProfileUpdate(HPROFILE profile, DbProfileDocumentFn fn, void* user) {
   if (!profile || !fn) return 0;
-  try {
+  return Guarded<int>(0, [&]() -> int {
     return profile->store.Update([&](pugi::xml_node root) { return fn(&root, user); }) ? 1 : 0;
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return 0;
-  }
+  });
 }
 
 }  // extern "C"
 
 extern "C" DRAWBASE_API void* dbProfileSection(void* root, const char* section, int create) {
   if (!root || !section) return nullptr;
-  try {
+  return Guarded<void*>(nullptr, [&]() -> void* {
     pugi::xml_node parent = *static_cast<pugi::xml_node*>(root);
     pugi::xml_node s = FindNamedChild(parent, kProfileSection, section);
     if (!s && create) {
@@ -354,23 +319,17 @@ extern "C" DRAWBASE_API void* dbProfileSection(void* root, const char* section, 
       s.append_attribute("name").set_value(section);
     }
     return s.internal_object();
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return nullptr;
-  }
+  });
 }
 
 extern "C" DRAWBASE_API void* dbProfileNewElement(void* parent, const char* element, void* before) {
   if (!parent || !element || !*element) return nullptr;
-  try {
+  return Guarded<void*>(nullptr, [&]() -> void* {
     pugi::xml_node p(static_cast<pugi::xml_node_struct*>(parent));
     pugi::xml_node b(static_cast<pugi::xml_node_struct*>(before));
     if (b && b.parent() != p) return nullptr;
     return InsertLaidOut(p, element, b).internal_object();
-  } catch (const std::bad_alloc&) {
-    DBAPISetResult(1);
-    return nullptr;
-  }
+  });
 }
 
 extern "C" DRAWBASE_API void dbProfileRemoveElement(void* element) {

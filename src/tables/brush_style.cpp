@@ -5,8 +5,8 @@
 
 #include "tables/style_notify.h"
 #include "tables/style_text.h"
-#include "tables/table_api_guard.h"
 
+#include "platform/boundary.h"
 #include "platform/text.h"
 #include "platform/text_copy.h"
 #include "platform/trace.h"
@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+
+using drawbase::platform::Guarded;
 
 namespace drawbase::tables {
 

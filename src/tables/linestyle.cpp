@@ -6,10 +6,10 @@
 #include "tables/style_host.h"
 #include "tables/style_notify.h"
 #include "tables/style_text.h"
-#include "tables/table_api_guard.h"
 
 #include "foundation/peers.h"
 #include "foundation/seam.h"
+#include "platform/boundary.h"
 #include "platform/text.h"
 #include "platform/text_copy.h"
 #include "platform/trace.h"
@@ -19,6 +19,8 @@
 
 #include <cmath>
 #include <cstring>
+
+using drawbase::platform::Guarded;
 
 namespace drawbase::tables {
 

@@ -7,9 +7,9 @@
 #include "tables/style_host.h"
 #include "tables/style_profile.h"
 #include "tables/style_text.h"
-#include "tables/table_api_guard.h"
 #include "tables/table_store_access.h"
 
+#include "platform/boundary.h"
 #include "platform/text.h"
 #include "platform/trace.h"
 
@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+using drawbase::platform::Guarded;
 
 namespace drawbase::tables {
 

@@ -4,8 +4,8 @@
 
 #include "tables/shape_table.h"
 #include "tables/style_notify.h"
-#include "tables/table_api_guard.h"
 
+#include "platform/boundary.h"
 #include "platform/text.h"
 #include "platform/trace.h"
 
@@ -13,6 +13,8 @@
 
 #include <unordered_map>
 #include <vector>
+
+using drawbase::platform::Guarded;
 
 namespace drawbase::tables {
 

@@ -6,9 +6,9 @@
 
 #include "tables/shape_file.h"
 #include "tables/style_host.h"
-#include "tables/table_api_guard.h"
 #include "tables/table_base.h"
 
+#include "platform/boundary.h"
 #include "platform/text.h"
 #include "platform/text_copy.h"
 #include "platform/trace.h"
@@ -23,6 +23,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+using drawbase::platform::Guarded;
 
 namespace drawbase::tables {
 

@@ -1,8 +1,8 @@
 // The flat table functions: creation and disposal, the process's table list, entries.
-#include "tables/table_api_guard.h"
 #include "tables/table_base.h"
 
 #include "notify/subscriptions.h"
+#include "platform/boundary.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 #include "platform/text_copy.h"
@@ -15,6 +15,8 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
+
+using drawbase::platform::Guarded;
 
 using namespace drawbase::tables;
 using drawbase::platform::CopyToBuffer;

@@ -1,8 +1,8 @@
 // ZRTableInvoke: one entry point that runs every table operation from an operation record,
 // for scripting hosts that can only call a single function.
-#include "tables/table_api_guard.h"
 #include "tables/table_base.h"
 
+#include "platform/boundary.h"
 #include "platform/text.h"
 #include "platform/text_copy.h"
 #include "platform/trace.h"
@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <string>
+
+using drawbase::platform::Guarded;
 
 using namespace drawbase::tables;
 using drawbase::platform::CopyToBuffer;

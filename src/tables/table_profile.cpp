@@ -1,10 +1,10 @@
 // Tables in the profile: TableLoadSectionFromINI and TableSaveSectionToINI, through the table
 // store module, which is loaded on first use. Calls into the module are serialised by one
 // process-wide lock; the profile's own file lock serialises them with other processes.
-#include "tables/table_api_guard.h"
 #include "tables/table_base.h"
 #include "tables/table_store_access.h"
 
+#include "platform/boundary.h"
 #include "platform/module.h"
 #include "platform/text.h"
 #include "platform/trace.h"
@@ -15,6 +15,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+
+using drawbase::platform::Guarded;
 
 using namespace drawbase::tables;
 using drawbase::platform::Utf16ToUtf8;

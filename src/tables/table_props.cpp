@@ -1,8 +1,8 @@
 // Property info: descriptions of entries for user interfaces and the profile, answered by the
 // table itself or taken from the process-wide registry (per table, or per defaults key).
-#include "tables/table_api_guard.h"
 #include "tables/table_base.h"
 
+#include "platform/boundary.h"
 #include "platform/text.h"
 #include "platform/trace.h"
 
@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+
+using drawbase::platform::Guarded;
 
 using namespace drawbase::tables;
 

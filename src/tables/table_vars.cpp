@@ -1,8 +1,8 @@
 // Variables: entries whose values are text, read and written as integers, numbers, vertices
 // and strings.
-#include "tables/table_api_guard.h"
 #include "tables/table_base.h"
 
+#include "platform/boundary.h"
 #include "platform/text.h"
 #include "platform/text_copy.h"
 #include "platform/trace.h"
@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+
+using drawbase::platform::Guarded;
 
 using namespace drawbase::tables;
 using drawbase::platform::CopyToBuffer;

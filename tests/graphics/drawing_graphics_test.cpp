@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <vector>
 
 namespace {
@@ -300,6 +302,68 @@ TEST_F(DrawingGraphics, MapFunctionsRefuseBadInput) {
   EXPECT_EQ(DrawingMapGetNextVertex(&pos, 1, 1), nullptr);
   EXPECT_EQ(GraphicSetTreeIDs(root, nullptr), 0);
   EXPECT_EQ(DrawingGraphicWalk(nullptr, nullptr, 1, 0, 2, nullptr), 0);
+}
+
+
+// Runs `body` on a thread with a small stack: a walk that recursed once per level of nesting
+// would overflow it long before the bottom of the chain below.
+template <typename Body>
+void OnSmallStack(Body body) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 512 * 1024), 0);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<Body*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &body), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+int CountVisits(HGRAPHIC, void* data) {
+  ++*static_cast<int*>(data);
+  return 1;
+}
+
+TEST_F(DrawingGraphics, DeeplyNestedGroupsAreWalkedEnteredAndDisposedWithoutRecursion) {
+  constexpr int kDepth = 50000;
+  // Built from the bottom up, so that no insert walks the chain above it.
+  HGRAPHIC bottom = New();
+  HGRAPHIC top = bottom;
+  for (int i = 0; i < kDepth; ++i) {
+    HGRAPHIC group = New(DB_GRF_TYPE_GROUP);
+    ASSERT_EQ(GraphicAdd(group, top), top);
+    top = group;
+  }
+  struct {
+    int walked = 0, each = 0, added = 0;
+    uint32_t preview = 0;
+    HGRAPHIC found = nullptr;
+    int deleted = 0;
+  } r;
+  DrawingStruct* d = drawing;
+  HGRAPHIC model = root;
+  OnSmallStack([&] {
+    GraphicWalk(top, CountVisits, 1, DB_GRF_MASK_ALL, &r.walked);
+    GraphicForEach(top, 1, DB_GRF_MASK_ALL, CountVisits, &r.each);
+    r.preview = GraphicPreviewCount(top, 0);
+    // Joining the drawing numbers and enters the whole chain; disposing it takes it out.
+    r.added = GraphicAdd(model, top) == top;
+    r.found = DrawingMapGetGraphic(d, GraphicGetID(bottom));
+    uint32_t id = GraphicGetID(bottom);
+    GraphicDelete(model, top);
+    GraphicDispose(&top);
+    r.deleted = DrawingMapGetGraphic(d, id) == nullptr;
+  });
+  EXPECT_EQ(r.walked, kDepth + 1);
+  EXPECT_EQ(r.each, kDepth);
+  EXPECT_EQ(r.preview, uint32_t(kDepth));
+  EXPECT_EQ(r.added, 1);
+  EXPECT_EQ(r.found, bottom);
+  EXPECT_EQ(r.deleted, 1);
+  EXPECT_EQ(top, nullptr);
 }
 
 }  // namespace
