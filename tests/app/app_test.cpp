@@ -450,8 +450,25 @@ TEST(AppProfile, MissingEmptyAndDamagedProfilesStartWithDefaults) {
   }
 }
 
+TEST(AppProfile, AProfileFolderThatIsAFileStopsNothing) {
+  // A file stands where the profile's folder should be: nothing can be written there, whoever
+  // runs the test (permissions do not bind the superuser).
+  const std::string blocker = ProfileDir() + "/not-a-folder";
+  WriteFile(blocker, "kept");
+  std::u16string name = W(blocker + "/ro.xml");
+  AppStruct* app = AppNewEx(nullptr, nullptr, name.c_str(), 0, u"RO", DB_APP_SAVE_FLAG, 0, nullptr);
+  ASSERT_NE(app, nullptr);
+  const uint32_t settings = AppGetSettingsValue(app);
+  AppSetSettingsValue(app, 0x20, 1);  // cannot be written: kept in memory
+  EXPECT_EQ(AppGetSettingsValue(app), settings | 0x20u);
+  EXPECT_NE(AppDrawingNewEx(app, 1, 0, 0, 1), nullptr);
+  AppDispose(&app);
+  EXPECT_EQ(app, nullptr);
+  EXPECT_EQ(ReadFile(blocker), "kept");
+}
+
 TEST(AppProfile, AnUnwritableProfileFolderLosesNothingAndStopsNothing) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser (the test above runs)";
   std::string dir = ProfileDir() + "/readonly";
   mkdir(dir.c_str(), 0700);
   std::string path = dir + "/ro.xml";

@@ -23,7 +23,8 @@ TEST(HostHooks, TheWholeRuleSet) {
   unsetenv("KOVAGX19_TEST_MODE");
 
   // A drawing never loads the module.
-  if (!ModuleLoaded()) {
+  ASSERT_FALSE(ModuleLoaded()) << "an earlier test left the module loaded";
+  {
     DrawingStruct* d = DrawingNewEx(1, 2);
     ASSERT_NE(d, nullptr);
     EXPECT_FALSE(ModuleLoaded());
