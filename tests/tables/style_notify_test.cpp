@@ -1,6 +1,6 @@
 // Style changes reach subscribers of the style tables with the parameters a subscriber needs
 // to follow them, and to undo them: a disposal replayed backwards brings the style back.
-#include "styles/styles_fixture.h"
+#include "tables/styles_fixture.h"
 
 #include <drawbase/dbnfapi.h>
 

@@ -1,6 +1,6 @@
 // Brush styles in the profile: record texts, exact round trips, merging of pattern-line
 // records, and damaged records.
-#include "styles/styles_fixture.h"
+#include "tables/styles_fixture.h"
 
 #include <cmath>
 #include <map>

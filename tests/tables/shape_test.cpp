@@ -1,6 +1,6 @@
 // Shapes: font files written from their documented layout, font and text shapes, simple
 // shapes, widths of styles with shapes, placement matrices and copies between drawings.
-#include "styles/styles_fixture.h"
+#include "tables/styles_fixture.h"
 
 #include <drawbase/matrix.h>
 

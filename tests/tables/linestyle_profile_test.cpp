@@ -1,6 +1,6 @@
 // Line styles in the profile: the record texts byte for byte, round trips into a fresh
 // application, replacing and merging records, and damaged records.
-#include "styles/styles_fixture.h"
+#include "tables/styles_fixture.h"
 
 #include <cmath>
 #include <map>

@@ -1,6 +1,6 @@
 // Brush styles through the exported functions: records, pattern lines and their
 // normalisation, bitmaps, hatches, comparison and gradients.
-#include "styles/styles_fixture.h"
+#include "tables/styles_fixture.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Line styles through the exported functions: records, special IDs, names, the style sets and
 // copies.
-#include "styles/styles_fixture.h"
+#include "tables/styles_fixture.h"
 
 #include <cmath>
 #include <string>
