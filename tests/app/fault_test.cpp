@@ -2,6 +2,7 @@
 // (the sanitizer build checks), a null result with result code 1, nothing half-made left
 // behind, and an untouched profile file.
 #include "app/app_support.h"
+#include "common/fault_sweep.h"
 
 #include <drawbase/profile.h>
 
@@ -25,29 +26,27 @@ TEST(FaultSweep, EveryAllocationOfAppNewExFailsCleanly) {
   std::string path = SeedProfile("fault_app.xml");
   const std::string before = ReadFile(path);
   std::u16string name = u"fault_app.xml";
-  int failures = 0;
-  for (uint64_t n = 1;; ++n) {
-    ASSERT_LT(n, 100000u) << "the sweep does not end";
-    DBAPIResult(1);
-    DBAPITestFailAllocAt(n);
+  int failures = SweepAllocations([&](const FaultRun& run) {
+    run.Arm();
     AppStruct* app = AppNewEx(nullptr, nullptr, name.c_str(), 0, u"Fault", DB_APP_SAVE_FLAG, 0,
                               nullptr);
-    bool fired = DBAPITestFaultFired();
+    bool fired = run.Fired();
     DBAPITestFailAllocAt(0);
     if (!fired) {
       // Past the last allocation: a complete application.
-      ASSERT_NE(app, nullptr);
+      EXPECT_NE(app, nullptr);
+      if (!app) return false;
       EXPECT_EQ(AppGetSettingsValue(app), 0x17u);
       AppDispose(&app);
-      break;
+      return false;
     }
-    ++failures;
-    EXPECT_EQ(app, nullptr) << "allocation " << n;
-    EXPECT_EQ(DBAPIResult(1), 1) << "allocation " << n;
-    EXPECT_EQ(AppGetCurrentApp(), nullptr) << "allocation " << n;
-    EXPECT_EQ(ReadFile(path), before) << "allocation " << n;
+    EXPECT_EQ(app, nullptr) << "allocation " << run.n;
+    EXPECT_EQ(DBAPIResult(1), 1) << "allocation " << run.n;
+    EXPECT_EQ(AppGetCurrentApp(), nullptr) << "allocation " << run.n;
+    EXPECT_EQ(ReadFile(path), before) << "allocation " << run.n;
     if (app) AppDispose(&app);
-  }
+    return true;
+  });
   EXPECT_GT(failures, 3);
 }
 
@@ -55,25 +54,22 @@ TEST(FaultSweep, EveryAllocationOfDrawingNewExFailsCleanly) {
   SeedProfile("fault_dwg.xml");
   ScopedApp s("fault_dwg.xml");
   ASSERT_NE(s.app, nullptr);
-  int failures = 0;
-  for (uint64_t n = 1;; ++n) {
-    ASSERT_LT(n, 100000u) << "the sweep does not end";
-    DBAPIResult(1);
-    DBAPITestFailAllocAt(n);
+  int failures = SweepAllocations([&](const FaultRun& run) {
+    run.Arm();
     DrawingStruct* d = AppDrawingNewEx(s.app, 1, 0, 0, 1);
-    bool fired = DBAPITestFaultFired();
+    bool fired = run.Fired();
     DBAPITestFailAllocAt(0);
     if (!fired) {
-      ASSERT_NE(d, nullptr);
+      EXPECT_NE(d, nullptr);
       EXPECT_EQ(AppDrawingCount(s.app), 1);
       DrawingDispose(&d);
-      break;
+      return false;
     }
-    ++failures;
-    EXPECT_EQ(d, nullptr) << "allocation " << n;
-    EXPECT_EQ(DBAPIResult(1), 1) << "allocation " << n;
-    EXPECT_EQ(AppDrawingCount(s.app), 0) << "allocation " << n;
+    EXPECT_EQ(d, nullptr) << "allocation " << run.n;
+    EXPECT_EQ(DBAPIResult(1), 1) << "allocation " << run.n;
+    EXPECT_EQ(AppDrawingCount(s.app), 0) << "allocation " << run.n;
     if (d) DrawingDispose(&d);
-  }
+    return true;
+  });
   EXPECT_GT(failures, 3);
 }

@@ -6,32 +6,30 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fault_sweep.h"
+
 #include <functional>
 #include <string>
 
 namespace {
 
-// The allocation to fail in the current attempt; an attempt sets up its data first, then
-// calls Arm() right before the operation under test.
-uint64_t g_fail_at = 0;
-void Arm() { DBAPITestFailAllocAt(g_fail_at); }
+// The run in progress; an attempt sets up its data first, then calls Arm() right before the
+// operation under test.
+const FaultRun* g_run = nullptr;
+void Arm() { g_run->Arm(); }
 
-// Runs `attempt` with the 1st, 2nd, ... allocation of its operation failing until an attempt
-// makes no allocation fail; `attempt` returns whether the armed failure fired. Returns the
-// number of failing attempts.
+// The shared sweep, where every failure must also be reported with result code 1.
 int Sweep(const std::function<bool()>& attempt) {
-  int failures = 0;
-  for (uint64_t n = 1; n < 64; ++n) {
-    DBAPIResult(1);
-    g_fail_at = n;
-    bool fired = attempt();
-    DBAPITestFailAllocAt(0);
-    if (!fired) return failures;
-    EXPECT_EQ(DBAPIResult(1), 1) << "attempt " << n;
-    ++failures;
-  }
-  ADD_FAILURE() << "the sweep did not end";
-  return failures;
+  return SweepAllocations(
+      [&](const FaultRun& run) {
+        g_run = &run;
+        bool fired = attempt();
+        if (fired) {
+          EXPECT_EQ(DBAPIResult(1), 1) << "attempt " << run.n;
+        }
+        return fired;
+      },
+      63);
 }
 
 template <class C>

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fault_sweep.h"
+
 #include <cstring>
 #include <memory>
 #include <random>
@@ -259,31 +261,33 @@ TEST(HandleMap, UpdateFreeKeyListThatCannotFitChangesNothing) {
 }
 
 TEST(HandleMap, AllocationFailureKeepsEveryEntry) {
-  for (uint32_t prefill : {16u, 128u})
-  for (uint64_t nth = 1; nth <= 3; ++nth) {
-    CZrwMap m(127, 1, 0);
-    for (uint32_t k = 1; k <= prefill; ++k) m.SetAt(k, V(k));
-    DBAPIResult(1);
-    DBAPITestFailAllocAt(nth);
-    // 17 needs a new chunk of entries; 129 a growth.
-    for (uint32_t k = prefill + 1; k <= prefill + 32; ++k) m.SetAt(k, V(k));
-    DBAPITestFailAllocAt(0);
-    for (uint32_t k = 1; k <= prefill; ++k) {
-      void* v;
-      ASSERT_EQ(m.Lookup(k, v), 1) << nth;
-      ASSERT_EQ(v, V(k));
-    }
-    uint32_t stored = 0;
-    for (uint32_t k = prefill + 1; k <= prefill + 32; ++k) {
-      void* v;
-      stored += m.Lookup(k, v);
-    }
-    EXPECT_EQ(m.GetCount(), prefill + stored);
-    if (prefill == 16 && nth == 1) {
-      EXPECT_EQ(stored, 31u);
-    }
-    // Only a pair that was not stored leaves the result code set.
-    EXPECT_EQ(DBAPIResult(1) != 0, stored != 32) << nth;
+  for (uint32_t prefill : {16u, 128u}) {
+    SweepFirstAllocations(3, [&](const FaultRun& run) {
+      const uint64_t nth = run.n;
+      CZrwMap m(127, 1, 0);
+      for (uint32_t k = 1; k <= prefill; ++k) m.SetAt(k, V(k));
+      DBAPIResult(1);
+      run.Arm();
+      // 17 needs a new chunk of entries; 129 a growth.
+      for (uint32_t k = prefill + 1; k <= prefill + 32; ++k) m.SetAt(k, V(k));
+      DBAPITestFailAllocAt(0);
+      for (uint32_t k = 1; k <= prefill; ++k) {
+        void* v;
+        ASSERT_EQ(m.Lookup(k, v), 1) << nth;
+        ASSERT_EQ(v, V(k));
+      }
+      uint32_t stored = 0;
+      for (uint32_t k = prefill + 1; k <= prefill + 32; ++k) {
+        void* v;
+        stored += m.Lookup(k, v);
+      }
+      EXPECT_EQ(m.GetCount(), prefill + stored);
+      if (prefill == 16 && nth == 1) {
+        EXPECT_EQ(stored, 31u);
+      }
+      // Only a pair that was not stored leaves the result code set.
+      EXPECT_EQ(DBAPIResult(1) != 0, stored != 32) << nth;
+    });
   }
   // A failed growth alone: the map keeps its size and takes the entry.
   CZrwMap g(127, 0, 0);

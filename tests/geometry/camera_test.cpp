@@ -1,6 +1,7 @@
 // Cameras: defaults, the view matrix and its reverse, moves and turns with exact results,
 // validation and the reset to defaults, setters with ranges, the render style name.
 #include "geometry/view_helpers.h"
+#include "common/fault_sweep.h"
 
 #include <cmath>
 #include <cstring>
@@ -235,16 +236,15 @@ TEST(Camera, SettersRangesNamesAndCopies) {
 TEST(Camera, AllocationFailuresLoseNothing) {
   Camera c(CameraNewEx());
   CameraSetRenderStyleName(c.get(), u"Shaded");
-  for (uint64_t n = 1; n <= 3; ++n) {
-    DBAPIResult(1);
-    DBAPITestFailAllocAt(n);
+  SweepFirstAllocations(3, [&](const FaultRun& run) {
+    run.Arm();
     CameraStruct* copy = CameraCopyEx(c.get());
-    if (DBAPITestFaultFired()) {
-      EXPECT_EQ(copy, nullptr) << n;
-      EXPECT_EQ(DBAPIResult(1), 1) << n;
+    if (run.Fired()) {
+      EXPECT_EQ(copy, nullptr) << run.n;
+      EXPECT_EQ(DBAPIResult(1), 1) << run.n;
     }
     CameraDispose(&copy);
-  }
+  });
   DBAPITestFailAllocAt(1);
   EXPECT_EQ(CameraSetRenderStyleName(c.get(), u"Wireframe"), 0);
   char16_t name[16];

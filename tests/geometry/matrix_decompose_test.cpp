@@ -1,5 +1,6 @@
 // Decomposition of matrices and the properties of bases.
 #include "matrix_helpers.h"
+#include "common/fault_sweep.h"
 
 #include <vector>
 
@@ -112,17 +113,15 @@ TEST(MatrixSeparate, CreatesMissingVerticesAndCleansUpOnFailure) {
   MatrixDispose(&rotation);
 
   // The first, second and third allocation fail in turn: 0, and nothing created is kept.
-  for (uint64_t n = 1; n <= 3; ++n) {
-    DBAPIResult(1);
-    DBAPITestFailAllocAt(n);
-    EXPECT_EQ(MatrixSeparate(m.get(), &translation, &scale, &rotation), 0) << n;
-    EXPECT_TRUE(DBAPITestFaultFired()) << n;
-    EXPECT_EQ(DBAPIResult(1), 1) << n;
-    EXPECT_EQ(translation, nullptr) << n;
-    EXPECT_EQ(scale, nullptr) << n;
-    EXPECT_EQ(rotation, nullptr) << n;
-  }
-  DBAPITestFailAllocAt(0);
+  SweepFirstAllocations(3, [&](const FaultRun& run) {
+    run.Arm();
+    EXPECT_EQ(MatrixSeparate(m.get(), &translation, &scale, &rotation), 0) << run.n;
+    EXPECT_TRUE(run.Fired()) << run.n;
+    EXPECT_EQ(DBAPIResult(1), 1) << run.n;
+    EXPECT_EQ(translation, nullptr) << run.n;
+    EXPECT_EQ(scale, nullptr) << run.n;
+    EXPECT_EQ(rotation, nullptr) << run.n;
+  });
 }
 
 TEST(MatrixVectors, OrtoVectorIsTheCrossProductAboutTheOrigin) {

@@ -1,6 +1,7 @@
 // Viewports: what they own and share (copies, device contexts, windows, matrices, cameras),
 // perspective data, re-centring, the work plane and user coordinate systems.
 #include "geometry/view_helpers.h"
+#include "common/fault_sweep.h"
 
 #include <drawbase/drawing.h>
 
@@ -165,25 +166,27 @@ TEST(ViewportState, CopiesOwnTheirMatrixCameraAndEntries) {
   EXPECT_EQ(CameraGetRenderStyleName(ViewportGetCamera(other.get()), nullptr, 0), 6);
 
   // Every allocation of a copy may fail: no copy (or an unchanged target), nothing leaked.
-  for (uint64_t k = 1; k <= 8; ++k) {
-    DBAPITestFailAllocAt(k);
+  SweepFirstAllocations(8, [&](const FaultRun& run) {
+    run.Arm();
     ViewportStruct* c = ViewportCopy(vp.get());
-    bool fired = DBAPITestFaultFired();
+    bool fired = run.Fired();
     DBAPITestFailAllocAt(0);
     if (fired) {
-      EXPECT_EQ(c, nullptr) << k;
+      EXPECT_EQ(c, nullptr) << run.n;
     }
     ViewportDispose(&c);
+  });
+  SweepFirstAllocations(8, [&](const FaultRun& run) {
     MatrixStruct* before = ViewportGetMatrix(other.get());
-    DBAPITestFailAllocAt(k);
+    run.Arm();
     int ok = ViewportCopyFrom(vp.get(), other.get());
-    fired = DBAPITestFaultFired();
+    bool fired = run.Fired();
     DBAPITestFailAllocAt(0);
     if (fired) {
-      EXPECT_EQ(ok, 0) << k;
-      EXPECT_EQ(ViewportGetMatrix(other.get()), before) << k;
+      EXPECT_EQ(ok, 0) << run.n;
+      EXPECT_EQ(ViewportGetMatrix(other.get()), before) << run.n;
     }
-  }
+  });
 }
 
 TEST(ViewportState, PerspectiveData) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fault_sweep.h"
+
 #include <cstring>
 #include <string>
 
@@ -193,22 +195,21 @@ TEST(Automation, FailedAllocationsLeaveNothingBehind) {
   cells[1].lVal = 7;
   cells[2].vt = VT_BSTR;
   cells[2].bstrVal = DbSysAllocString(u"three");
-  int failures = 0;
-  for (uint64_t n = 1;; ++n) {
+  int failures = SweepAllocations([&](const FaultRun& run) {
     CDbVariant out;
-    DBAPITestFailAllocAt(n);
+    run.Arm();
     HRESULT hr = DbVariantCopy(&out, &src);
-    bool fired = DBAPITestFaultFired();
+    bool fired = run.Fired();
     DBAPITestFailAllocAt(0);
     if (!fired) {
-      ASSERT_EQ(hr, DB_S_OK);
-      break;
+      EXPECT_EQ(hr, DB_S_OK);
+      return false;
     }
-    ++failures;
     EXPECT_EQ(hr, DB_E_OUTOFMEMORY);
     EXPECT_EQ(out.vt, VT_EMPTY);
     EXPECT_EQ(DBAPIResult(1), 1);
-  }
+    return true;
+  });
   EXPECT_EQ(failures, 4);  // descriptor, data, two strings
   EXPECT_EQ(Text(cells[2].bstrVal), u"three");
 }

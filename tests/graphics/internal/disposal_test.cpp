@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fault_sweep.h"
+
 #include <vector>
 
 using drawbase::platform::Pool;
@@ -117,16 +119,15 @@ TEST(Disposal, DisposedHandleIsRefused) {
 TEST(Disposal, FailedCreationLeavesNothing) {
   std::size_t graphics = LiveGraphics(), vertices = LiveVertices();
   // Allocation n of a text with vertices: the record, then six vertices.
-  for (uint64_t n = 1; n <= 7; ++n) {
-    DBAPITestFailAllocAt(n);
+  SweepFirstAllocations(7, [&](const FaultRun& run) {
+    run.Arm();
     HGRAPHIC g = GraphicNewEx(nullptr, 0, DB_GRF_TYPE_TEXT, nullptr, 1);
-    EXPECT_TRUE(DBAPITestFaultFired()) << n;
-    EXPECT_EQ(g, nullptr) << n;
+    EXPECT_TRUE(run.Fired()) << run.n;
+    EXPECT_EQ(g, nullptr) << run.n;
     EXPECT_EQ(DBAPIResult(1), 1);
     EXPECT_EQ(LiveGraphics(), graphics);
     EXPECT_EQ(LiveVertices(), vertices);
-  }
-  DBAPITestFailAllocAt(0);
+  });
   // A container's sector index is the second allocation.
   DBAPITestFailAllocAt(2);
   EXPECT_EQ(GraphicNewEx(nullptr, 0, DB_GRF_TYPE_CONTAINER, nullptr, 0), nullptr);
