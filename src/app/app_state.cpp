@@ -259,11 +259,6 @@ void ForgetAppInDrawings(const AppStruct* app) {
   }
 }
 
-int LiveDrawingCount() {
-  std::lock_guard<std::mutex> g(StateLock());
-  return int(Drawings().size());
-}
-
 void AddRefWrapper(DbWrapper* wrapper) {
   if (wrapper && wrapper->vtbl && wrapper->vtbl->AddRef) wrapper->vtbl->AddRef(wrapper);
 }

@@ -83,7 +83,6 @@ class AppPin {
 // The register of live drawings (keyed by handle). Register may fail for lack of memory.
 bool RegisterDrawing(DrawingStruct* drawing);
 void UnregisterDrawing(DrawingStruct* drawing);
-int LiveDrawingCount();
 // Sets a drawing's application link (every change of the link goes through here).
 void SetDrawingApp(DrawingStruct* drawing, AppStruct* app);
 // Clears the application link of every live drawing that still names `app` (drawings made

@@ -31,8 +31,6 @@ platform::CriticalSection& Guard() { return platform::Lock(platform::LockId::Mis
 bool InRange(int slot) { return slot >= 0 && slot < kCompanionSlots; }
 }  // namespace
 
-const char* CompanionFileName(int slot) { return InRange(slot) ? g_slots[slot].file : nullptr; }
-
 void* CompanionEntry(int slot, const char* name) {
   if (!InRange(slot)) return nullptr;
   platform::CriticalSectionLock lock(Guard());
@@ -70,13 +68,6 @@ void CompanionsDetach() {
     s.terminate = nullptr;
     if (s.reset) s.reset();
   }
-}
-
-int CompanionsLoadedCount() {
-  platform::CriticalSectionLock lock(Guard());
-  int n = 0;
-  for (const Slot& s : g_slots) n += s.module.loaded();
-  return n;
 }
 
 }  // namespace drawbase::foundation

@@ -25,8 +25,6 @@ enum CompanionSlot : int {
   kCompanionThreadSum = 13,
 };
 
-// File name of a slot's module ("X.so"), or null for an index outside 0 to 13.
-const char* CompanionFileName(int slot);
 // Resolves `name` in the slot's module; null when the module or the entry is missing.
 void* CompanionEntry(int slot, const char* name);
 // A callback that clears a slot's cached forwarder entries when the slot is unloaded.
@@ -38,7 +36,5 @@ void CompanionsAttach();
 // Counts applications down; the last one calls each slot's "TerminateApi", unloads the
 // modules, clears the cached entries and runs the reset callbacks.
 void CompanionsDetach();
-// Number of slots whose module is loaded.
-int CompanionsLoadedCount();
 
 }  // namespace drawbase::foundation

@@ -27,9 +27,4 @@ const char* StringText(uint32_t id) {
   return it->text.data();  // literals are terminated
 }
 
-const StringEntry* StringEntries(std::size_t* count) {
-  if (count) *count = std::size(kStrings);
-  return kStrings;
-}
-
 }  // namespace drawbase::foundation

@@ -23,7 +23,5 @@ struct StringEntry {
   uint32_t id;
   std::string_view text;
 };
-// Every entry, for enumeration (the `strings` command of the host, tests).
-const StringEntry* StringEntries(std::size_t* count);
 
 }  // namespace drawbase::foundation

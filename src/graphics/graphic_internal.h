@@ -66,19 +66,6 @@ struct ChildMask {
   bool Admits(const GraphicStruct* g) const { return all || (g->flags & bits) == bits; }
 };
 
-// Calls `f` for each child of `g` in ring order; the next child is read before the call.
-template <typename F>
-void ForChildren(GraphicStruct* g, F&& f) {
-  GraphicStruct* first = g->first_child;
-  if (!first) return;
-  GraphicStruct* c = first;
-  do {
-    GraphicStruct* next = c->next;
-    f(c);
-    c = next;
-  } while (c != first);
-}
-
 // The subtree walks below follow the child rings and parent links instead of recursing, so a
 // deeply nested tree cannot exhaust the stack. Their callbacks must not change the tree.
 

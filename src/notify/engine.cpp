@@ -97,7 +97,6 @@ DbnfParam* ParamArena::Allocate(DWORD count) {
     void* chunk = platform::Alloc(size);
     if (!chunk) return nullptr;
     chunks_.push_back(chunk);
-    reserved_ += size;
     // A chunk too large for the regular size serves one array; the current chunk stays.
     if (size > kArenaChunk) {
       *static_cast<uint64_t*>(chunk) = count;
@@ -603,13 +602,6 @@ void Engine::NotifyArray(LONG priority, DWORD code, DWORD mode, DWORD count,
 const NotifyRecord* Engine::OpenRecord(const void* object) const {
   auto it = open_.find(object);
   return it == open_.end() ? nullptr : it->second.get();
-}
-
-size_t Engine::SinkCount(const void* object, DWORD code) const {
-  auto table = sinks_.find(object);
-  if (table == sinks_.end()) return 0;
-  auto list = table->second.find(code);
-  return list == table->second.end() ? 0 : list->second.sinks.size();
 }
 
 }  // namespace drawbase::notify

@@ -39,13 +39,11 @@ class ParamArena {
   ~ParamArena();
   // Storage for `count` cells (uninitialised), or null on allocation failure.
   DbnfParam* Allocate(DWORD count);
-  size_t BytesReserved() const { return reserved_; }
 
  private:
   std::vector<void*> chunks_;
   char* cursor_ = nullptr;
   size_t left_ = 0;
-  size_t reserved_ = 0;
 };
 
 struct QueuedNotification {
@@ -100,10 +98,8 @@ class Engine {
   void DropSubscriptions(const void* object);
 
   // Introspection for tests and diagnostics.
-  uint32_t FlushDepth() const { return flush_depth_; }
   size_t OpenRecordCount() const { return open_.size(); }
   const NotifyRecord* OpenRecord(const void* object) const;
-  size_t SinkCount(const void* object, DWORD code) const;
 
  private:
   void Deliver(DWORD code, DbnfParam* params, DWORD count, const NotifyRecord* record,

@@ -293,8 +293,7 @@ class CTableV3 : public drawbase::tables::CTableGen<char16_t> {
   DWORD RenameTo(DWORD id, std::string_view name) override;
   DWORD FindFirst(DWORD* cursor, const char* name) override;
 
-  // Unused by the framework; kept for tables that need a second name and a word.
-  std::u16string second_name;
+  // A word for the concrete table's own use (the line styles keep the invisible style's ID).
   DWORD extra = 0;
 };
 
