@@ -15,9 +15,11 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <vector>
 
 using drawbase::platform::Guarded;
 using drawbase::platform::GuardedElse;
+using drawbase::platform::GuardedRun;
 
 namespace drawbase::graphics {
 namespace {
@@ -47,9 +49,9 @@ void WidenTransformed(double* out, const double* in, const MatrixStruct* m) {
   }
 }
 
-// Extents of a graphic from its geometry: its vertices and the extents of its children that
-// match `mask` (unlimited children do not count), in the graphic's own matrix.
-void Compute(GraphicStruct* g, uint32_t mask, double* box) {
+// Extents of a graphic from its vertices and the stored extents of its children that match
+// `mask` (unlimited children do not count), in the graphic's own matrix.
+void ComputeFromChildren(GraphicStruct* g, uint32_t mask, double* box) {
   for (int i = 0; i < 6; ++i) box[i] = DBL_MAX;
   double local[6];
   for (int i = 0; i < 6; ++i) local[i] = DBL_MAX;
@@ -57,10 +59,44 @@ void Compute(GraphicStruct* g, uint32_t mask, double* box) {
   DB_UINT_PTR pos = 0;
   for (GraphicStruct* c = GraphicFirst(g, &pos, 0, mask); c; c = GraphicNext(g, &pos, 0, mask)) {
     if (Has(c, DB_GRF_UNLIMITED)) continue;
-    if (Has(c, DB_GRF_DIRTY | DB_GRF_EXTENTS_DIRTY)) GraphicExtentsRegenerate(c);
     WidenTransformed(local, c->extents, nullptr);
   }
   WidenTransformed(box, local, g->matrix);
+}
+
+void Store(GraphicStruct* g, const double* box);
+
+// Extents of a graphic as ComputeFromChildren gives them, once every child they read whose
+// geometry or extents are out of date has been regenerated (with its normal children), the
+// deepest first. The walk keeps its own stack, so deeply nested groups cannot exhaust the
+// thread's stack.
+void Compute(GraphicStruct* g, uint32_t mask, double* box) {
+  struct Level {
+    GraphicStruct* parent;
+    uint32_t mask;
+    DB_UINT_PTR pos;
+    bool started;
+  };
+  std::vector<Level> levels{{g, mask, 0, false}};
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    GraphicStruct* c = level.started ? GraphicNext(level.parent, &level.pos, 0, level.mask)
+                                     : GraphicFirst(level.parent, &level.pos, 0, level.mask);
+    level.started = true;
+    if (c) {
+      if (!Has(c, DB_GRF_UNLIMITED) && Has(c, DB_GRF_DIRTY | DB_GRF_EXTENTS_DIRTY) && IsLive(c))
+        levels.push_back({c, kNormalChildren, 0, false});
+      continue;
+    }
+    GraphicStruct* done = level.parent;
+    levels.pop_back();
+    if (levels.empty()) break;
+    // Every child `done` reads is up to date: its own extents follow.
+    double own[6];
+    ComputeFromChildren(done, kNormalChildren, own);
+    Store(done, own);
+  }
+  ComputeFromChildren(g, mask, box);
 }
 
 void Store(GraphicStruct* g, const double* box) {
@@ -96,8 +132,11 @@ void TakeBit(GraphicStruct* to, const GraphicStruct* from, uint32_t bit) {
   to->flags = (to->flags & ~bit) | (from->flags & bit);
 }
 
-GraphicStruct* Copy(GraphicStruct* src, const MatrixStruct* matrix, void* extra, uint32_t mode,
-                    uint32_t child_mask) {
+// The copy of `src` alone: its record, flags, matrix, custom properties, reference point and
+// (with mode bit 0x4, when its method allows) its vertices; null when it cannot be made.
+// `with_children` tells whether its children are to be copied too.
+GraphicStruct* CopyRecord(GraphicStruct* src, const MatrixStruct* matrix, uint32_t mode,
+                          bool* with_children) {
   GraphicStruct* copy = NewGraphic(nullptr, 0xFFFFFFFFu, src->type, src, false);
   if (!copy) return nullptr;
   bool ok = true;
@@ -138,32 +177,86 @@ GraphicStruct* Copy(GraphicStruct* src, const MatrixStruct* matrix, void* extra,
       } while (v != first);
     }
   }
-  if (ok && !(mode & 0x10) &&
-      RegenRequest(src, drawbase::seam::kRegenAskCopyChildren, nullptr) != 0) {
-    DB_UINT_PTR pos = 0;
-    for (GraphicStruct* c = GraphicFirst(src, &pos, 0, child_mask); c && ok;
-         c = GraphicNext(src, &pos, 0, child_mask)) {
-      if ((mode & 0x40) && Has(c, DB_GRF_COSMETIC)) continue;
-      GraphicStruct* cc = Copy(c, matrix, extra, mode | 0x4, child_mask);
-      ok = cc != nullptr;
-      if (ok && !Insert(copy, copy->first_child ? copy->first_child->prev : nullptr, cc)) {
-        DisposeGraphic(cc);
-        ok = false;
-      }
-    }
-  }
-  if (ok) {
-    copy->type_state = src->type_state;
-    copy->type_state2 = src->type_state2;
-    if (src->type != DB_GRF_TYPE_CONTAINER)
-      for (int i = 0; i < 4; ++i) copy->type_word[i] = src->type_word[i];
-    copy->data_kind = src->data_kind;
-  }
+  *with_children = ok && !(mode & 0x10) &&
+                   RegenRequest(src, drawbase::seam::kRegenAskCopyChildren, nullptr) != 0;
   if (!ok) {
     DisposeGraphic(copy);
     return nullptr;
   }
   return copy;
+}
+
+// What a copy takes from its source once its children are in.
+void FinishCopy(GraphicStruct* copy, const GraphicStruct* src) {
+  copy->type_state = src->type_state;
+  copy->type_state2 = src->type_state2;
+  if (src->type != DB_GRF_TYPE_CONTAINER)
+    for (int i = 0; i < 4; ++i) copy->type_word[i] = src->type_word[i];
+  copy->data_kind = src->data_kind;
+}
+
+// Copies `src` and (unless mode bit 0x10 or its method says no) the children under
+// `child_mask`, each child with mode bit 0x4 added and with its own children, in order; with
+// mode bit 0x40 cosmetic children are left out. A child's copy joins its parent's copy once it
+// is complete. The walk keeps its own stack, so deeply nested groups cannot exhaust the
+// thread's stack. Null, with nothing left behind, when any part cannot be made.
+GraphicStruct* Copy(GraphicStruct* src, const MatrixStruct* matrix, void*, uint32_t mode,
+                    uint32_t child_mask) {
+  struct Level {
+    GraphicStruct* src;
+    GraphicStruct* copy;
+    uint32_t mode;
+    bool with_children;
+    DB_UINT_PTR pos;
+    bool started;
+  };
+  bool with_children = false;
+  GraphicStruct* top = CopyRecord(src, matrix, mode, &with_children);
+  if (!top) return nullptr;
+  std::vector<Level> levels;
+  // Copies still on the stack are not in their parents yet: a failure disposes each of them.
+  auto fail = [&]() -> GraphicStruct* {
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) DisposeGraphic(it->copy);
+    return nullptr;
+  };
+  try {
+    levels.push_back({src, top, mode, with_children, 0, false});
+  } catch (...) {
+    DisposeGraphic(top);
+    throw;
+  }
+  while (true) {
+    Level& level = levels.back();
+    GraphicStruct* c = nullptr;
+    if (level.with_children) {
+      c = level.started ? GraphicNext(level.src, &level.pos, 0, child_mask)
+                        : GraphicFirst(level.src, &level.pos, 0, child_mask);
+      level.started = true;
+    }
+    if (c) {
+      if ((level.mode & 0x40) && Has(c, DB_GRF_COSMETIC)) continue;
+      const uint32_t child_mode = level.mode | 0x4;
+      GraphicStruct* cc = CopyRecord(c, matrix, child_mode, &with_children);
+      if (!cc) return fail();
+      try {
+        levels.push_back({c, cc, child_mode, with_children, 0, false});
+      } catch (...) {
+        DisposeGraphic(cc);
+        fail();
+        throw;
+      }
+      continue;
+    }
+    FinishCopy(level.copy, level.src);
+    GraphicStruct* done = level.copy;
+    levels.pop_back();
+    if (levels.empty()) return done;
+    GraphicStruct* parent = levels.back().copy;
+    if (!Insert(parent, parent->first_child ? parent->first_child->prev : nullptr, done)) {
+      DisposeGraphic(done);
+      return fail();
+    }
+  }
 }
 
 }  // namespace
@@ -231,7 +324,7 @@ DRAWBASE_API ExtentsStruct* GraphicGetExtents(HGRAPHIC graphic, ExtentsStruct* o
   if (Has(graphic, DB_GRF_DIRTY) && IsLive(graphic)) GraphicRegen(graphic, nullptr);
   if (Has(graphic, DB_GRF_DIRTY | DB_GRF_EXTENTS_DIRTY) && IsLive(graphic)) {
     double box[6];
-    Compute(graphic, mask, box);
+    if (!GuardedRun([&] { Compute(graphic, mask, box); })) return nullptr;
     Store(graphic, box);
   }
   if (out) return CopyOut(graphic->extents, out, matrix);
@@ -242,14 +335,15 @@ DRAWBASE_API ExtentsStruct* GraphicGetExactExtents(HGRAPHIC graphic, ExtentsStru
                                                    const MatrixStruct* matrix, uint32_t mask) {
   if (!IsGraphic(graphic) || !out) return nullptr;
   double box[6];
-  Compute(graphic, mask == DB_GRF_MASK_ALL ? kNormalChildren : mask, box);
+  if (!GuardedRun([&] { Compute(graphic, mask == DB_GRF_MASK_ALL ? kNormalChildren : mask, box); }))
+    return nullptr;
   return CopyOut(box, out, matrix);
 }
 
 DRAWBASE_API int GraphicExtentsRegenerate(HGRAPHIC graphic) {
   if (!IsLive(graphic)) return 0;
   double box[6];
-  Compute(graphic, 1, box);
+  if (!GuardedRun([&] { Compute(graphic, kNormalChildren, box); })) return 0;
   Store(graphic, box);
   return 1;
 }

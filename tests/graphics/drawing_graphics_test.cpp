@@ -3,12 +3,14 @@
 #include <drawbase/app.h>
 #include <drawbase/dbnfapi.h>
 #include <drawbase/drawing.h>
+#include <drawbase/extents.h>
 #include <drawbase/graphic.h>
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -327,10 +329,15 @@ int CountVisits(HGRAPHIC, void* data) {
   return 1;
 }
 
-TEST_F(DrawingGraphics, DeeplyNestedGroupsAreWalkedEnteredAndDisposedWithoutRecursion) {
+TEST_F(DrawingGraphics, DeeplyNestedGroupsAreWalkedCopiedEnteredAndDisposedWithoutRecursion) {
   constexpr int kDepth = 50000;
   // Built from the bottom up, so that no insert walks the chain above it.
   HGRAPHIC bottom = New();
+  VertexStruct v{};
+  v.x = 1;
+  v.y = 2;
+  v.z = 3;
+  ASSERT_NE(GraphicVertexAdd(bottom, &v), nullptr);
   HGRAPHIC top = bottom;
   for (int i = 0; i < kDepth; ++i) {
     HGRAPHIC group = New(DB_GRF_TYPE_GROUP);
@@ -339,7 +346,8 @@ TEST_F(DrawingGraphics, DeeplyNestedGroupsAreWalkedEnteredAndDisposedWithoutRecu
   }
   struct {
     int walked = 0, each = 0, added = 0;
-    uint32_t preview = 0;
+    uint32_t preview = 0, copied = 0;
+    double box[6] = {};
     HGRAPHIC found = nullptr;
     int deleted = 0;
   } r;
@@ -349,6 +357,13 @@ TEST_F(DrawingGraphics, DeeplyNestedGroupsAreWalkedEnteredAndDisposedWithoutRecu
     GraphicWalk(top, CountVisits, 1, DB_GRF_MASK_ALL, &r.walked);
     GraphicForEach(top, 1, DB_GRF_MASK_ALL, CountVisits, &r.each);
     r.preview = GraphicPreviewCount(top, 0);
+    // Extents come up from the bottom; a copy takes the whole chain.
+    ExtentsStruct extents{};
+    if (GraphicGetExtents(top, &extents, nullptr, DB_GRF_MASK_ALL, 0, 0, 0))
+      std::copy(extents.box, extents.box + 6, r.box);
+    HGRAPHIC copy = GraphicCopyEx(top, nullptr, nullptr, 0);
+    r.copied = GraphicPreviewCount(copy, 0);
+    GraphicDispose(&copy);
     // Joining the drawing numbers and enters the whole chain; disposing it takes it out.
     r.added = GraphicAdd(model, top) == top;
     r.found = DrawingMapGetGraphic(d, GraphicGetID(bottom));
@@ -360,6 +375,8 @@ TEST_F(DrawingGraphics, DeeplyNestedGroupsAreWalkedEnteredAndDisposedWithoutRecu
   EXPECT_EQ(r.walked, kDepth + 1);
   EXPECT_EQ(r.each, kDepth);
   EXPECT_EQ(r.preview, uint32_t(kDepth));
+  EXPECT_EQ(std::vector<double>(r.box, r.box + 6), (std::vector<double>{1, 1, 2, 2, 3, 3}));
+  EXPECT_EQ(r.copied, uint32_t(kDepth));
   EXPECT_EQ(r.added, 1);
   EXPECT_EQ(r.found, bottom);
   EXPECT_EQ(r.deleted, 1);
