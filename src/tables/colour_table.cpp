@@ -6,9 +6,9 @@
 #include "tables/layer_table.h"
 #include "tables/style_notify.h"
 #include "tables/style_text.h"
-#include "tables/table_api_guard.h"
 #include "tables/table_store_access.h"
 
+#include "platform/boundary.h"
 #include "platform/text.h"
 #include "platform/text_copy.h"
 #include "platform/trace.h"
@@ -25,6 +25,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+using drawbase::platform::Guarded;
 
 namespace drawbase::tables {
 

@@ -3,10 +3,10 @@
 #include "tables/layer_table.h"
 
 #include "tables/style_host.h"
-#include "tables/table_api_guard.h"
 
 #include "foundation/peers.h"
 #include "foundation/seam.h"
+#include "platform/boundary.h"
 #include "platform/text.h"
 #include "platform/text_copy.h"
 #include "platform/trace.h"
@@ -20,6 +20,8 @@
 
 #include <cstring>
 #include <string>
+
+using drawbase::platform::Guarded;
 
 namespace drawbase::tables {
 

@@ -4,8 +4,8 @@
 #include "tables/layer_table.h"
 
 #include "tables/style_host.h"
-#include "tables/table_api_guard.h"
 
+#include "platform/boundary.h"
 #include "platform/text.h"
 #include "platform/text_copy.h"
 #include "platform/trace.h"
@@ -18,6 +18,8 @@
 
 #include <cstring>
 #include <string>
+
+using drawbase::platform::Guarded;
 
 namespace drawbase::tables {
 

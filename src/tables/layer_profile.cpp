@@ -5,9 +5,9 @@
 #include "tables/style_host.h"
 #include "tables/style_profile.h"
 #include "tables/style_text.h"
-#include "tables/table_api_guard.h"
 #include "tables/table_store_access.h"
 
+#include "platform/boundary.h"
 #include "platform/text.h"
 #include "platform/trace.h"
 
@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+using drawbase::platform::Guarded;
 
 namespace drawbase::tables {
 

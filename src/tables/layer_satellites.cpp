@@ -4,8 +4,8 @@
 // prefix and goes with the drawing's layers.
 #include "tables/layer_table.h"
 
-#include "tables/table_api_guard.h"
 
+#include "platform/boundary.h"
 #include "platform/text.h"
 #include "platform/text_copy.h"
 #include "platform/trace.h"
@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+
+using drawbase::platform::Guarded;
 
 namespace drawbase::tables {
 

@@ -2,8 +2,8 @@
 // whole array so that every change passes through the table's announcements and cache.
 #include "tables/layer_table.h"
 
-#include "tables/table_api_guard.h"
 
+#include "platform/boundary.h"
 #include "platform/trace.h"
 
 #include <drawbase/app.h>
@@ -15,6 +15,8 @@
 #include <string_view>
 #include <unordered_set>
 #include <vector>
+
+using drawbase::platform::Guarded;
 
 namespace drawbase::tables {
 
