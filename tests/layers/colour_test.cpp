@@ -1,7 +1,7 @@
 // The named-colour table: palette names, special values, user colours and the profile section.
 #include "layers/layers_fixture.h"
 
-#include "styles/styles_fixture.h"
+#include "tables/styles_fixture.h"
 
 using namespace layers_test;
 

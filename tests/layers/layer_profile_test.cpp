@@ -2,7 +2,7 @@
 // names and line style names with commas), old and damaged records.
 #include "layers/layers_fixture.h"
 
-#include "styles/styles_fixture.h"
+#include "tables/styles_fixture.h"
 
 #include <cstring>
 #include <map>
