@@ -152,7 +152,7 @@ FileStatus ReadRegularFile(const std::string& path, std::string* text, FileStamp
   return FileStatus::kOk;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* error) {
+bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* error, FileAccess access) {
   std::string scratch;
   std::string& why = error ? *error : scratch;
   why.clear();
@@ -170,7 +170,13 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
   std::string temp = target + ".tmpXXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return fail("cannot create a temporary file beside " + SystemError(target, errno));
-  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+  bool ok = true;
+  if (access == FileAccess::kDocument) {
+    struct stat old{};
+    mode_t mode = checked.exists && ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    ok = ::fchmod(fd, mode) == 0;
+  }
+  ok = ok && WriteAll(fd, text) && ::fsync(fd) == 0;
   int err = errno;
   ok = (::close(fd) == 0) && ok;
   if (!ok) {

@@ -54,10 +54,16 @@ FileStatus ResolveRegularFile(const std::string& path, std::string* real, std::s
 // read. Never blocks and never opens anything but a regular file.
 FileStatus ReadRegularFile(const std::string& path, std::string* text, FileStamp* stamp, std::string* error);
 
-// Writes `text` as the whole content of the file at `path` (creating it with mode 0600 when
-// missing). True when the file holds `text`; on failure the old file, if any, is left as it
+// Who may read a file the library writes: the library's own files (profiles, caches) are the
+// user's alone (0600); documents made for the user (pictures) are readable by others (0644
+// when new), and a replaced document keeps the permissions it had.
+enum class FileAccess { kOwner, kDocument };
+
+// Writes `text` as the whole content of the file at `path` (created with the mode `access`
+// gives). True when the file holds `text`; on failure the old file, if any, is left as it
 // was, no temporary file remains and `*error` (when given) says why.
-bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* error = nullptr);
+bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* error = nullptr,
+                         FileAccess access = FileAccess::kOwner);
 
 // Opens (creating it with mode 0600 when missing) the regular file at `path` for reading and
 // writing, under the same rule; a lock file is one. Returns the descriptor (close-on-exec,

@@ -113,35 +113,81 @@ RECT DbDevice::clip() const {
           std::min(all.bottom, clip_.bottom)};
 }
 
-bool DbDevice::Polyline(const POINT* points, int32_t count) {
-  if (!points || count < 0) return false;
-  ++output_count_;
-  if (count < 2 || pen_.style == DB_PS_NULL) return true;
+DbDeviceCall DbDevice::Call(int32_t kind, int32_t polylines, int32_t points) const {
+  return DbDeviceCall{kind, polylines, points, pen_, rop2_, 0};
+}
+
+void DbDevice::Output(const POINT* points, int32_t count) {
+  if (count < 2 || pen_.style == DB_PS_NULL) return;
   // Mapped in slices so that long polylines need no allocation.
   POINT mapped[256];
   int32_t done = 0;
   while (done < count - 1) {
     int32_t n = std::min<int32_t>(256, count - done);
     for (int32_t i = 0; i < n; ++i) mapped[i] = ToDevice(points[done + i]);
-    DrawPolyline(mapped, n);
+    DrawPolyline(mapped, n, done > 0);
     done += n - 1;  // the last point starts the next slice
   }
+}
+
+bool DbDevice::Polyline(const POINT* points, int32_t count) {
+  if (!points || count < 0) return false;
+  ++output_count_;
+  uint32_t n = uint32_t(count);
+  Recorded(Call(DB_CALL_POLYLINE, 1, count), points, &n);
+  BeginOutput();
+  Output(points, count);
+  EndOutput();
   return true;
 }
 
 bool DbDevice::PolyPolyline(const POINT* points, const uint32_t* counts, int32_t polylines) {
   if (!points || !counts || polylines < 0) return false;
-  uint32_t calls = output_count_;
+  uint64_t total = 0;
+  for (int32_t i = 0; i < polylines; ++i) total += counts[i];
+  if (total > uint64_t(INT32_MAX)) return false;
+  ++output_count_;
+  Recorded(Call(DB_CALL_POLYPOLYLINE, polylines, int32_t(total)), points, counts);
+  BeginOutput();
   for (int32_t i = 0; i < polylines; ++i) {
-    if (counts[i] > uint32_t(INT32_MAX)) return false;
-    Polyline(points, int32_t(counts[i]));
+    Output(points, int32_t(counts[i]));
     points += counts[i];
   }
-  output_count_ = calls + 1;
+  EndOutput();
   return true;
 }
 
+void DbDevice::MoveTo(POINT p, POINT* previous) {
+  if (previous) *previous = position_;
+  Recorded(Call(DB_CALL_MOVETO, 0, 1), &p, nullptr);
+  position_ = p;
+}
+
+void DbDevice::LineTo(POINT p) {
+  ++output_count_;
+  Recorded(Call(DB_CALL_LINETO, 0, 1), &p, nullptr);
+  POINT segment[2] = {position_, p};
+  position_ = p;
+  BeginOutput();
+  Output(segment, 2);
+  EndOutput();
+}
+
+void DbDevice::Erase(int32_t colour) {
+  DbDeviceCall call = Call(DB_CALL_ERASE, 0, 0);
+  call.colour = colour;
+  Recorded(call, nullptr, nullptr);
+  Fill(colour);
+}
+
+void DbDevice::Recorded(const DbDeviceCall&, const POINT*, const uint32_t*) {}
+
 bool DbDevice::Pixel(int32_t, int32_t, uint32_t*) const { return false; }
+
+bool DbDevice::WriteImage(const std::string& path, std::string* error) {
+  *error = path + ": the device does not make pictures";
+  return false;
+}
 
 uint32_t DbWindow::Release() {
   uint32_t left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
@@ -158,6 +204,11 @@ DbDevice* DbWindow::GetDC() {
 }
 
 namespace drawbase::platform {
+
+bool DeviceArgumentsValid(int32_t width, int32_t height, int32_t dpi, int32_t kind) {
+  return width >= 1 && height >= 1 && dpi >= 1 && width <= 32768 && height <= 32768 && kind >= DB_DEVICE_SCREEN &&
+         kind <= DB_DEVICE_PREVIEW;
+}
 
 void ReplaceDevice(DbDevice** slot, DbDevice* device) {
   if (*slot == device) return;
@@ -180,12 +231,41 @@ void ReplaceWindow(DbWindow** slot, DbWindow* window) {
 extern "C" {
 
 DRAWBASE_API HDC DeviceNewMemory(int32_t width, int32_t height, int32_t dpi, int32_t kind) {
-  if (width < 1 || height < 1 || dpi < 1 || width > 32768 || height > 32768 || kind < DB_DEVICE_SCREEN ||
-      kind > DB_DEVICE_PREVIEW) {
+  if (!drawbase::platform::DeviceArgumentsValid(width, height, dpi, kind)) {
     DB_TRACE("bad memory device %dx%d at %d dpi, kind %d", width, height, dpi, kind);
     return nullptr;
   }
   return drawbase::platform::NewMemoryDevice(width, height, dpi, kind);
+}
+
+DRAWBASE_API HDC DeviceNewRecording(int32_t width, int32_t height, int32_t dpi, int32_t kind) {
+  if (!drawbase::platform::DeviceArgumentsValid(width, height, dpi, kind)) {
+    DB_TRACE("bad recording device %dx%d at %d dpi, kind %d", width, height, dpi, kind);
+    return nullptr;
+  }
+  return drawbase::platform::NewRecordingDevice(width, height, dpi, kind);
+}
+
+DRAWBASE_API HDC DeviceNewImage(int32_t width, int32_t height, int32_t dpi, int32_t kind, int32_t format) {
+  if (!drawbase::platform::DeviceArgumentsValid(width, height, dpi, kind) || format < DB_IMAGE_PNG ||
+      format > DB_IMAGE_PDF) {
+    DB_TRACE("bad image device %dx%d at %d dpi, kind %d, format %d", width, height, dpi, kind, format);
+    return nullptr;
+  }
+  return drawbase::platform::NewImageDevice(width, height, dpi, kind, format);
+}
+
+DRAWBASE_API int DeviceWriteImage(HDC dc, const char* path) {
+  if (!dc || !path || !*path) return 0;
+  std::string error;
+  try {
+    if (dc->WriteImage(path, &error)) return 1;
+  } catch (const std::bad_alloc&) {
+    drawbase::platform::SetOutOfMemory();
+    error = std::string(path) + ": out of memory";
+  }
+  DB_TRACE("picture not written: %s", error.c_str());
+  return 0;
 }
 
 DRAWBASE_API uint32_t DeviceAddRef(HDC dc) { return dc ? dc->AddRef() : 0; }
@@ -213,6 +293,24 @@ DRAWBASE_API int DevicePolyline(HDC dc, const POINT* points, int32_t count) {
 
 DRAWBASE_API int DevicePolyPolyline(HDC dc, const POINT* points, const uint32_t* counts, int32_t polylines) {
   return dc && dc->PolyPolyline(points, counts, polylines) ? 1 : 0;
+}
+
+DRAWBASE_API int DeviceMoveTo(HDC dc, LONG x, LONG y, POINT* previous) {
+  if (!dc) return 0;
+  dc->MoveTo(POINT{x, y}, previous);
+  return 1;
+}
+
+DRAWBASE_API int DeviceLineTo(HDC dc, LONG x, LONG y) {
+  if (!dc) return 0;
+  dc->LineTo(POINT{x, y});
+  return 1;
+}
+
+DRAWBASE_API int DeviceErase(HDC dc, int32_t colour) {
+  if (!dc) return 0;
+  dc->Erase(colour);
+  return 1;
 }
 
 DRAWBASE_API DbPen DeviceSelectPen(HDC dc, DbPen pen) { return dc ? dc->SelectPen(pen) : DbPen{0, 0, 0}; }

@@ -4,6 +4,7 @@
 #include "platform/device.h"
 
 #include "platform/memory.h"
+#include "platform/segment_clip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,9 @@ class MemoryDevice final : public DbDevice {
   }
 
  protected:
-  void DrawPolyline(const POINT* points, int32_t count) override {
+  void Fill(int32_t colour) override { std::fill(pixels_.begin(), pixels_.end(), uint32_t(colour) & 0x00FFFFFFu); }
+
+  void DrawPolyline(const POINT* points, int32_t count, bool) override {
     RECT c = clip();
     if (c.left >= c.right || c.top >= c.bottom) return;
     for (int32_t i = 0; i + 1 < count; ++i) Segment(points[i], points[i + 1], c);
@@ -47,21 +50,7 @@ class MemoryDevice final : public DbDevice {
   void Segment(POINT a, POINT b, const RECT& c) {
     double x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
     double t0 = 0, t1 = 1, dx = x1 - x0, dy = y1 - y0;
-    auto edge = [&](double p, double q) {  // Liang-Barsky: p * t <= q
-      if (p == 0) return q >= 0;
-      double r = q / p;
-      if (p < 0) {
-        if (r > t1) return false;
-        t0 = std::max(t0, r);
-      } else {
-        if (r < t0) return false;
-        t1 = std::min(t1, r);
-      }
-      return true;
-    };
-    if (!edge(-dx, x0 - (c.left - 0.5)) || !edge(dx, (c.right - 0.5) - x0) || !edge(-dy, y0 - (c.top - 0.5)) ||
-        !edge(dy, (c.bottom - 0.5) - y0))
-      return;
+    if (!ClipSegment(x0, y0, dx, dy, c.left - 0.5, c.top - 0.5, c.right - 0.5, c.bottom - 0.5, &t0, &t1)) return;
     int64_t sx = std::llround(x0 + t0 * dx), sy = std::llround(y0 + t0 * dy);
     int64_t ex = std::llround(x0 + t1 * dx), ey = std::llround(y0 + t1 * dy);
     bool last_excluded = t1 >= 1;
