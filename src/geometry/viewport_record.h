@@ -1,6 +1,7 @@
 // The viewport record and the helpers the viewport files share.
 #pragma once
 
+#include <drawbase/linestyle.h>
 #include <drawbase/table.h>
 #include <drawbase/vertex.h>
 #include <drawbase/viewport.h>
@@ -25,6 +26,7 @@ struct ViewportLineRun {
   double items[32];
   double phase;
   uint16_t item_index;
+  ShapeStruct shapes[DB_LS_MAX_ITEMS];  // one per item, sizes and offsets scaled
   double shape_extent;
 };
 

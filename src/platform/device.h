@@ -46,6 +46,8 @@ struct DbDevice {
   void SetClip(const RECT* clip);
   // The clip rectangle in device coordinates (the whole surface without a clip).
   RECT clip() const;
+  // The clip rectangle as it was set, null without one.
+  const RECT* clip_rect() const { return has_clip_ ? &clip_ : nullptr; }
 
   // Output in logical coordinates; the base maps the points and passes them on.
   bool Polyline(const POINT* points, int32_t count);

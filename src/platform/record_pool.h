@@ -33,7 +33,7 @@ inline constexpr std::size_t kPoolBlockSize[int(PoolKind::Count)] = {
     80,   // Vertex: VertexStruct
     128,  // Matrix: MatrixStruct, 16 doubles
     72,   // Extents: ExtentsStruct
-    640,  // Viewport: sizeof the viewport record
+    2176, // Viewport: sizeof the viewport record
     128,  // Facet
     160,  // Camera: sizeof the camera record
     128,  // ACISData

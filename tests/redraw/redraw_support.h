@@ -1,0 +1,74 @@
+// Shared fixture of the redraw tests: a viewport on a recording device whose mapping is easy to
+// read (device = world * scale, y not flipped), and the polylines the device received.
+#pragma once
+
+#include <drawbase/device.h>
+#include <drawbase/extents.h>
+#include <drawbase/redraw.h>
+#include <drawbase/vertex.h>
+#include <drawbase/viewport.h>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+inline bool operator==(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
+inline std::ostream& operator<<(std::ostream& o, POINT p) { return o << "(" << p.x << "," << p.y << ")"; }
+
+using Polyline = std::vector<POINT>;
+
+// A viewport of `scale` device units per world unit, window (0, 0)-(100, 100), on a recording
+// device at `dpi`.
+struct RecordingView {
+  HDC dc = nullptr;
+  ViewportStruct* vp = nullptr;
+  explicit RecordingView(int32_t dpi = 300, double scale = 1, int32_t kind = DB_DEVICE_SCREEN) {
+    dc = DeviceNewRecording(2000, 2000, dpi, kind);
+    vp = ViewportNewEx(0, 0);
+    ViewportSetGDIStuff(vp, nullptr, dc, DB_MM_TEXT, 1);
+    ViewportSetLOGPIXELSX(vp, dpi);
+    ViewportResetCoeffs(vp, 0, scale, 0, scale);
+    Window(0, 0, 100, 100);
+  }
+  ~RecordingView() {
+    ViewportDispose(&vp);
+    DeviceRelease(dc);
+  }
+  RecordingView(const RecordingView&) = delete;
+  RecordingView& operator=(const RecordingView&) = delete;
+
+  void Window(double x1, double y1, double x2, double y2) { ExtentsSet(ViewportGetExtents(vp), x1, y1, 0, x2, y2, 0); }
+
+  // Every polyline drawn so far, in order, over all output calls.
+  std::vector<Polyline> Polylines() const {
+    std::vector<Polyline> out;
+    for (uint32_t i = 0; i < DeviceRecordGetCallCount(dc); ++i) {
+      DbDeviceCall call{};
+      DeviceRecordGetCall(dc, i, &call);
+      if (call.kind != DB_CALL_POLYLINE && call.kind != DB_CALL_POLYPOLYLINE) continue;
+      std::vector<POINT> points(size_t(call.points));
+      std::vector<uint32_t> counts(size_t(call.polylines));
+      DeviceRecordGetPoints(dc, i, points.data(), call.points);
+      DeviceRecordGetCounts(dc, i, counts.data(), call.polylines);
+      size_t at = 0;
+      for (uint32_t c : counts) {
+        out.emplace_back(points.begin() + long(at), points.begin() + long(at + c));
+        at += c;
+      }
+    }
+    return out;
+  }
+  // The output calls of one kind.
+  uint32_t Calls(int32_t kind) const {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < DeviceRecordGetCallCount(dc); ++i) {
+      DbDeviceCall call{};
+      DeviceRecordGetCall(dc, i, &call);
+      n += call.kind == kind;
+    }
+    return n;
+  }
+};
+
+inline Polyline Line(std::initializer_list<POINT> points) { return Polyline(points); }
