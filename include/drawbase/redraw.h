@@ -209,6 +209,8 @@ class DRAWBASE_API CDrawingRedraw {
   DRAWBASE_INTERNAL void Append(POINT p, const double* p3);
   // Starts a polyline at a device point; one beyond the guard range waits for the next point.
   DRAWBASE_INTERNAL void StartAt(double dx, double dy, const double* p3);
+  // StartNewPolyline of a point, or of none (null coordinates).
+  DRAWBASE_INTERNAL void StartNewPolylineAt(const double* x, const double* y, const double* z);
   DRAWBASE_INTERNAL void Marker(POINT p);
   DRAWBASE_INTERNAL void FlushIfFull(int32_t limit);
   DRAWBASE_INTERNAL void WritePolylines(int32_t polylines);

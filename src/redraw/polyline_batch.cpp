@@ -82,25 +82,29 @@ void CDrawingRedraw::FlushIfFull(int32_t limit) {
   if (points_used_ > limit) PushPolyPolyline(0, true);
 }
 
-void CDrawingRedraw::StartNewPolyline(double x, double y, double z) {
-  if (!viewport_) return;
-  if (completed_ < polylines_used_) CompleteLastPolyline();
-  pending_duplicate_ = false;
-  FlushIfFull(kFlushPoints);
-  double dx, dy, p3[3] = {x, y, z};
-  ToDevice(x, y, &dx, &dy);
-  StartAt(dx, dy, p3);
-  clean_ = false;
-}
+void CDrawingRedraw::StartNewPolyline(double x, double y, double z) { StartNewPolylineAt(&x, &y, &z); }
 
 void CDrawingRedraw::StartNewPolyline(VertexStruct* vertex) {
-  if (vertex) return StartNewPolyline(vertex->x, vertex->y, vertex->z);
+  if (vertex)
+    StartNewPolylineAt(&vertex->x, &vertex->y, &vertex->z);
+  else
+    StartNewPolylineAt(nullptr, nullptr, nullptr);
+}
+
+void CDrawingRedraw::StartNewPolylineAt(const double* x, const double* y, const double* z) {
   if (!viewport_) return;
   if (completed_ < polylines_used_) CompleteLastPolyline();
   pending_duplicate_ = false;
   FlushIfFull(kFlushPoints);
-  counts_[polylines_used_++] = 0;
-  has_last_ = last_in_buffer_ = false;
+  clean_ = false;
+  if (!x) {  // an empty polyline, for the next point to start
+    counts_[polylines_used_++] = 0;
+    has_last_ = last_in_buffer_ = false;
+    return;
+  }
+  double dx, dy, p3[3] = {*x, *y, *z};
+  ToDevice(*x, *y, &dx, &dy);
+  StartAt(dx, dy, p3);
 }
 
 void CDrawingRedraw::AddDevicePoint(double dx, double dy, const double* p3) {

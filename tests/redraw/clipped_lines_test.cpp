@@ -11,31 +11,6 @@ namespace {
 constexpr uint16_t kUnlimitedPoint = 0x400;
 constexpr uint32_t kMoveUnlimited = 0x200;
 
-// Vertices made for a test, disposed with it.
-struct Vertices {
-  std::vector<VertexStruct*> all;
-  VertexStruct* operator()(double x, double y, uint16_t extra = 0) {
-    VertexStruct* v = VertexNewEx(x, y, 0);
-    v->flags |= extra;
-    all.push_back(v);
-    return v;
-  }
-  ~Vertices() {
-    for (VertexStruct*& v : all) VertexDispose(&v);
-  }
-};
-
-// A run through the points: a move to the first, lines to the others.
-void Path(CDrawingRedraw& r, ViewportStruct* vp, Vertices& at, std::vector<std::array<double, 2>> points) {
-  for (size_t i = 0; i < points.size(); ++i) {
-    VertexStruct* v = at(points[i][0], points[i][1]);
-    if (i == 0)
-      r.ViewportMoveTo(vp, v, 0);
-    else
-      r.ViewportLineTo(vp, v, 0);
-  }
-}
-
 }  // namespace
 
 TEST(ClippedLines, SegmentsAreCutAtTheWindowEdges) {

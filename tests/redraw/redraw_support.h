@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 #include <vector>
 
@@ -72,3 +73,30 @@ struct RecordingView {
 };
 
 inline Polyline Line(std::initializer_list<POINT> points) { return Polyline(points); }
+
+// Vertices made for a test, disposed with it; `extra` adds vertex flags.
+struct Vertices {
+  std::vector<VertexStruct*> all;
+  VertexStruct* operator()(double x, double y, uint16_t extra = 0) {
+    VertexStruct* v = VertexNewEx(x, y, 0);
+    v->flags |= extra;
+    all.push_back(v);
+    return v;
+  }
+  ~Vertices() {
+    for (VertexStruct*& v : all) VertexDispose(&v);
+  }
+};
+
+// A run through the points: a move to the first (with `move_flags`), lines to the others; every
+// vertex gets the flags `flags`.
+inline void Path(CDrawingRedraw& r, ViewportStruct* vp, Vertices& at, std::vector<std::array<double, 2>> points,
+                 uint16_t flags = 0, uint32_t move_flags = 0) {
+  for (size_t i = 0; i < points.size(); ++i) {
+    VertexStruct* v = at(points[i][0], points[i][1], flags);
+    if (i == 0)
+      r.ViewportMoveTo(vp, v, move_flags);
+    else
+      r.ViewportLineTo(vp, v, 0);
+  }
+}

@@ -16,30 +16,6 @@
 
 namespace {
 
-struct Vertices {
-  std::vector<VertexStruct*> all;
-  VertexStruct* operator()(double x, double y, uint16_t extra = 0) {
-    VertexStruct* v = VertexNewEx(x, y, 0);
-    v->flags |= extra;
-    all.push_back(v);
-    return v;
-  }
-  ~Vertices() {
-    for (VertexStruct*& v : all) VertexDispose(&v);
-  }
-};
-
-void Path(CDrawingRedraw& r, ViewportStruct* vp, Vertices& at, std::vector<std::array<double, 2>> points,
-          uint16_t flags = 0, uint32_t move_flags = 0) {
-  for (size_t i = 0; i < points.size(); ++i) {
-    VertexStruct* v = at(points[i][0], points[i][1], flags);
-    if (i == 0)
-      r.ViewportMoveTo(vp, v, move_flags);
-    else
-      r.ViewportLineTo(vp, v, 0);
-  }
-}
-
 LineStyleStruct Style(std::vector<double> items, uint32_t aligned = 0) {
   LineStyleStruct s{};
   s.alignment = aligned;
