@@ -22,6 +22,9 @@
  * A device draws the polylines it is given with its pen as they stand: it never cuts them into
  * line-style patterns or clips them against a view (the redraw does that before). A pen of
  * style DB_PS_DOT draws the device's own fine dotted line; DB_PS_NULL draws nothing.
+ *
+ * Threads: a device or window is used from one thread at a time (nothing in it is locked);
+ * different devices may be drawn on different threads at once.
  */
 #ifndef DRAWBASE_DEVICE_H
 #define DRAWBASE_DEVICE_H

@@ -21,6 +21,9 @@
  * each direct child keeps in its extents state word a 16-bit mask of the columns (low byte) and
  * rows (high byte) its extents cover. A pass compares those masks with the mask of the visible
  * area and skips the children that do not meet it.
+ *
+ * Threads: a pass runs on the thread that owns the drawing and uses its viewport and device
+ * alone; passes over drawings of different applications may run on different threads at once.
  */
 #ifndef DRAWBASE_REDRAW_H
 #define DRAWBASE_REDRAW_H
