@@ -171,6 +171,7 @@ class ImageDevice final : public DbDevice {
     double w = width() * points_per_unit, h = height() * points_per_unit;
     cairo_surface_t* file = format_ == DB_IMAGE_SVG ? cairo_svg_surface_create_for_stream(AppendToString, bytes, w, h)
                                                     : cairo_pdf_surface_create_for_stream(AppendToString, bytes, w, h);
+    unsigned int references = cairo_surface_get_reference_count(surface_);
     cairo_t* cr = cairo_create(file);
     cairo_scale(cr, points_per_unit, points_per_unit);
     cairo_set_source_surface(cr, surface_, 0, 0);
@@ -181,6 +182,11 @@ class ImageDevice final : public DbDevice {
     cairo_surface_finish(file);
     ok = ok && cairo_surface_status(file) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(file);
+    // The document is finished and gone, so nothing holds the picture for it any more; the SVG
+    // writer of cairo 1.16 keeps one reference to its source all the same. Dropping what it
+    // kept lets the picture be freed with the device.
+    for (unsigned int now = cairo_surface_get_reference_count(surface_); now > references; --now)
+      cairo_surface_destroy(surface_);
     return ok;
   }
 
