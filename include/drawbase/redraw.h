@@ -215,6 +215,19 @@ class DRAWBASE_API CDrawingRedraw {
   // StartNewPolyline of a point, or of none (null coordinates).
   DRAWBASE_INTERNAL void StartNewPolylineAt(const double* x, const double* y, const double* z);
   DRAWBASE_INTERNAL void Marker(POINT p);
+  // Per graphic: the pen (flushing what was drawn with another), the overlay, LineTo output,
+  // the line run and whether it is clipped.
+  DRAWBASE_INTERNAL void SetupGraphic(GraphicStruct* g, ViewportStruct* vp, int drawMode);
+  // The drawing routines of the kinds whose geometry the vertices carry, under `m` (null: none).
+  DRAWBASE_INTERNAL void DrawVertices(GraphicStruct* g, const MatrixStruct* m, ViewportStruct* vp);
+  DRAWBASE_INTERNAL void DrawArc(GraphicStruct* g, const MatrixStruct* m, ViewportStruct* vp);
+
+ public:
+  /* Whether output waits for full batches across graphics (on for a pass over a drawing
+   * without a vectorizer); a single graphic drawn alone writes as it goes. */
+  DRAWBASE_INTERNAL void SetDeferred(bool on);
+
+ private:
   DRAWBASE_INTERNAL void FlushIfFull(int32_t limit);
   DRAWBASE_INTERNAL void WritePolylines(int32_t polylines);
   // Moves the pattern on by a distance along the line (back for a negative one).

@@ -12,6 +12,10 @@ TEST(RedrawExports, EveryNameIsFound) {
       "DeviceNewRecording", "DeviceNewImage", "DeviceWriteImage", "DeviceMoveTo", "DeviceLineTo", "DeviceErase",
       "DeviceRecordGetCallCount", "DeviceRecordGetCall", "DeviceRecordGetPoints", "DeviceRecordGetCounts",
       "DeviceRecordClear",
+      // Passes and spatial sectors.
+      "DrawingRedraw", "GraphicDrawEx2", "GraphicDrawEx3", "GraphicDrawDelayed", "GraphicDrawVectorize",
+      "GraphicGetSectorIndex", "SectorsReset", "GraphicRootSetSectorsDirty", "ListRecordInExtents", "SectorsCheck",
+      "_ZN14CDrawingRedraw14GraphicDrawEx2EP13GraphicStructP12MatrixStructP14ViewportStructi",
       // CDrawingRedraw: construction, settings, batching, clipped and styled lines.
       "_ZN14CDrawingRedrawC1EP13DrawingStructP14ViewportStructP7tagRECTP13ExtentsStructP13SHilightStyleP15tagDBVECTORIZER",
       "_ZN14CDrawingRedrawD1Ev", "_ZN14CDrawingRedraw18m_bUsePolyPolylineE",
@@ -36,5 +40,6 @@ TEST(RedrawExports, EveryNameIsFound) {
   for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
   // Helpers of the pass stay inside the library.
   EXPECT_EQ(dlsym(lib, "_ZN14CDrawingRedraw12PhaseAdvanceEP14ViewportStructd"), nullptr);
+  EXPECT_EQ(dlsym(lib, "_ZN14CDrawingRedraw7DrawArcEP13GraphicStructPK12MatrixStructP14ViewportStruct"), nullptr);
   dlclose(lib);
 }
