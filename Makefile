@@ -24,6 +24,7 @@ build: configure
 
 run: build
 	@$(BUILD)/tools/drawbase/drawbase $(RUN_ARGS)
+	@$(BUILD)/tools/drawbase/drawbase render -o $(CURDIR)/$(BUILD)/demo.png
 
 test-normal: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "command.h"
+#include "demo_drawing.h"
 #include "progress.h"
 
 namespace {
@@ -298,53 +299,6 @@ std::string FillTables(DemoRun& run) {
   return "";
 }
 
-HGRAPHIC NewShape(HDRAWING drawing, int type, double x, double y, int points) {
-  HGRAPHIC g = GraphicNewEx(drawing, 0, type, nullptr, 0);
-  if (!g) return nullptr;
-  VertexStruct v{};
-  v.flags = DB_VRT_FLAGS_NEW;
-  for (int i = 0; i < points; ++i) {
-    if (type == DB_GRF_TYPE_ARC) {  // centre, start and end of a quarter arc of radius 1
-      double a = (i - 1) * M_PI / 2;
-      v.x = i == 0 ? x : x + std::cos(a);
-      v.y = i == 0 ? y : y + std::sin(a);
-    } else {
-      v.x = x + i;
-      v.y = y + (i % 2);
-    }
-    // Each vertex takes an identifier of the drawing; the graphic's entry in the drawing's
-    // maps enters its vertices in the vertex map with it.
-    v.id = DrawingGetNextVertexID(drawing, 1);
-    if (!v.id || !GraphicVertexAddEx(g, &v, 1, 1)) {
-      GraphicDispose(&g);
-      return nullptr;
-    }
-  }
-  return g;
-}
-
-HGRAPHIC NewGraphic(HDRAWING drawing, uint64_t i) {
-  double x = double(i % 1000) * 2, y = double(i / 1000) * 2;
-  if (i % 100 == 99) {
-    HGRAPHIC g = GraphicNewEx(drawing, 0, DB_GRF_TYPE_GROUP, nullptr, 0);
-    HGRAPHIC line = NewShape(drawing, DB_GRF_TYPE_GENERAL, x, y, 2);
-    HGRAPHIC poly = NewShape(drawing, DB_GRF_TYPE_GENERAL, x, y, 5);
-    if (g && line && poly && GraphicAdd(g, line)) {
-      line = nullptr;
-      if (GraphicAdd(g, poly)) return g;
-    }
-    GraphicDispose(&line);
-    GraphicDispose(&poly);
-    GraphicDispose(&g);
-    return nullptr;
-  }
-  switch (i % 4) {
-    case 1: return NewShape(drawing, DB_GRF_TYPE_ARC, x, y, 3);
-    case 3: return NewShape(drawing, DB_GRF_TYPE_GENERAL, x, y, 5);
-    default: return NewShape(drawing, DB_GRF_TYPE_GENERAL, x, y, 2);
-  }
-}
-
 // Seconds since the phase began, each time `done` of `total` crosses the next tenth.
 void MarkTenth(DemoRun& run, std::vector<double>& tenths, uint64_t done, uint64_t total) {
   while (tenths.size() < 10 && total && done * 10 >= total * (tenths.size() + 1))
@@ -360,7 +314,7 @@ std::string BuildGraphics(DemoRun& run) {
     {
       NotifyRecordScope scope(run.drawing);
       for (uint64_t i = start; i < end; ++i) {
-        HGRAPHIC g = NewGraphic(run.drawing, i);
+        HGRAPHIC g = cli::DemoGraphic(run.drawing, i, 1000);
         if (!g || !GraphicAdd(run.root, g)) {
           GraphicDispose(&g);
           return "graphic " + std::to_string(i) + " could not be added (out of memory?)";
