@@ -43,18 +43,6 @@ VertexStruct Placed(const VertexStruct* v, const MatrixStruct* m) {
   return out;
 }
 
-// The points of a graphic's vertex ring, in order.
-template <class Fn>
-void ForEachVertex(GraphicStruct* g, Fn&& fn) {
-  VertexStruct* first = g->first_vertex;
-  if (!first) return;
-  VertexStruct* v = first;
-  do {
-    fn(v);
-    v = v->next;
-  } while (v && v != first);
-}
-
 }  // namespace
 }  // namespace drawbase::redraw
 
@@ -131,17 +119,10 @@ int CDrawingRedraw::GraphicDrawEx2(GraphicStruct* g, MatrixStruct* matrix, Viewp
   }
   // Children, in the order of the tree, each set up for itself; a child wholly inside a view
   // is inside as its parent is.
-  if (g->first_child) {
-    GraphicStruct* first = g->first_child;
-    GraphicStruct* c = first;
-    do {
-      GraphicStruct* next = c->next;
-      if (drawbase::graphics::IsNormal(c) && !Has(c, DB_GRF_OFF) &&
-          (vp->draw_everything || GraphicIsShowable(c, vp)))
-        GraphicDrawEx2(c, const_cast<MatrixStruct*>(m), vp, drawMode);
-      c = next;
-    } while (c && c != first);
-  }
+  drawbase::graphics::ForChildren(g, [&](GraphicStruct* c) {
+    if (drawbase::graphics::IsNormal(c) && !Has(c, DB_GRF_OFF) && (vp->draw_everything || GraphicIsShowable(c, vp)))
+      GraphicDrawEx2(c, const_cast<MatrixStruct*>(m), vp, drawMode);
+  });
   MatrixDispose(&combined);
   if (stop_asking) ask_filter_ = 1;
   viewport_ = outer ? outer : vp;
@@ -157,7 +138,7 @@ void CDrawingRedraw::DrawVertices(GraphicStruct* g, const MatrixStruct* m, Viewp
     return;
   }
   bool started = false;
-  ForEachVertex(g, [&](const VertexStruct* v) {
+  drawbase::graphics::ForVertices(g, [&](const VertexStruct* v) {
     VertexStruct p = drawbase::redraw::Placed(v, m);
     // A vertex that is not visible lifts the pen: the line goes on from there.
     if (!started || !(v->flags & DB_VRT_VISIBLE))

@@ -104,22 +104,11 @@ class SelectedHidden {
   GraphicStruct* g_;
 };
 
-template <class Fn>
-void ForEachChild(GraphicStruct* root, Fn&& fn) {
-  GraphicStruct* first = root->first_child;
-  if (!first) return;
-  GraphicStruct* c = first;
-  do {
-    GraphicStruct* next = c->next;
-    if (!fn(c)) return;
-    c = next;
-  } while (c && c != first);
-}
-
 }  // namespace
 }  // namespace drawbase::redraw
 
 using namespace drawbase::redraw;
+using drawbase::graphics::ForChildren;
 using drawbase::graphics::Has;
 using drawbase::graphics::IsGraphic;
 
@@ -166,15 +155,14 @@ int32_t DrawingRedraw(DrawingStruct* drawing, ViewportStruct* viewport, RECT* re
     int32_t current = 0;
     while (!meter.Stopped()) {
       int32_t next = kNoGreaterOrder;
-      ForEachChild(root, [&](GraphicStruct* g) {
-        if (!showable(g)) return true;
+      ForChildren(root, [&](GraphicStruct* g) {
+        if (meter.Stopped() || !showable(g)) return;
         int32_t order = viewport->ignore_layer_order || g->layer <= 0 ? 0 : LayerOrderOf(drawing, g->layer);
         if (order != current || Has(g, DB_GRF_SELECTED)) {
           if (order > current) next = std::min(next, order);
-          return true;
+          return;
         }
         draw(g, 0);
-        return !meter.Stopped();
       });
       if (next == kNoGreaterOrder) break;
       current = next;
@@ -184,11 +172,10 @@ int32_t DrawingRedraw(DrawingStruct* drawing, ViewportStruct* viewport, RECT* re
   if (!meter.Stopped() && GraphicCount(root, 0, 5) > 0) {
     bool hide_selection = printing || ViewportGetPrintPreviewMode(viewport);
     int mode = passes != 1 ? 1 : 0;
-    ForEachChild(root, [&](GraphicStruct* g) {
-      if (!Has(g, DB_GRF_SELECTED) || !showable(g)) return true;
+    ForChildren(root, [&](GraphicStruct* g) {
+      if (meter.Stopped() || !Has(g, DB_GRF_SELECTED) || !showable(g)) return;
       SelectedHidden hidden(g, hide_selection);
       draw(g, mode);
-      return !meter.Stopped();
     });
   }
   viewport->inside = inside_before;

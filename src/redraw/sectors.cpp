@@ -166,13 +166,9 @@ int SectorsReset(DbSectorIndex* index, const ExtentsStruct* extents) {
 
 void GraphicRootSetSectorsDirty(GraphicStruct* root) {
   if (!IndexOf(root)) return;
-  GraphicStruct* first = root->first_child;
-  if (!first) return;
-  GraphicStruct* c = first;
-  do {
+  drawbase::graphics::ForChildren(root, [](GraphicStruct* c) {
     if (drawbase::graphics::IsNormal(c)) c->extents_state = DB_SECTOR_MASK_DIRTY;
-    c = c->next;
-  } while (c && c != first);
+  });
 }
 
 int ListRecordInExtents(GraphicStruct* graphic, uint16_t viewMask) {

@@ -79,6 +79,36 @@ TEST_F(Pass, TreeOrderThenTheSelectedHighlighted) {
   EXPECT_EQ(DrawingRedraw(drawing, view.vp, nullptr, 0, nullptr, nullptr, 1), 1);
 }
 
+TEST_F(Pass, PrintersDrawTheSelectedAsTheyAreAndKeepTheirSelection) {
+  HGRAPHIC g = Add({{{10, 10}}, {{20, 10}}});
+  GraphicSetSelected(g, 1);
+  // What the filter sees of the selected flag while the graphic is drawn, per device kind.
+  auto seen_selected = [](GraphicStruct* graphic, void* data) {
+    static_cast<std::vector<bool>*>(data)->push_back((prGraphicGetFlags(graphic) & DB_GRF_SELECTED) != 0);
+    return 1;
+  };
+  struct Case {
+    int32_t kind;
+    bool selected_while_drawn;
+  } cases[] = {{DB_DEVICE_SCREEN, true}, {DB_DEVICE_PRINTER, false}, {DB_DEVICE_PREVIEW, true}};
+  for (const Case& c : cases) {
+    RecordingView device(96, 1, c.kind);
+    std::vector<bool> seen;
+    EXPECT_EQ(DrawingRedraw(drawing, device.vp, nullptr, 3, seen_selected, &seen, 1), 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], c.selected_while_drawn) << c.kind;
+    EXPECT_EQ(prGraphicGetFlags(g) & DB_GRF_SELECTED, DB_GRF_SELECTED) << c.kind;
+  }
+  // In print preview the selection is hidden too.
+  RecordingView preview(96);
+  ViewportSetPrintPreviewMode(preview.vp, 1);
+  std::vector<bool> seen;
+  DrawingRedraw(drawing, preview.vp, nullptr, 3, seen_selected, &seen, 1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_FALSE(seen[0]);
+  EXPECT_EQ(prGraphicGetFlags(g) & DB_GRF_SELECTED, DB_GRF_SELECTED);
+}
+
 TEST_F(Pass, FilterSkipsDrawsOrAsksAgain) {
   HGRAPHIC group = GraphicAdd(root, GraphicNewEx(drawing, 0, DB_GRF_TYPE_GROUP, nullptr, 0));
   HGRAPHIC a = GraphicAdd(group, Shape(drawing, DB_GRF_TYPE_GENERAL, {{{1, 1}}, {{5, 1}}}));
