@@ -13,17 +13,6 @@
 
 namespace {
 
-HGRAPHIC Shape(HDRAWING drawing, int type, std::vector<std::array<double, 2>> points) {
-  HGRAPHIC g = GraphicNewEx(drawing, 0, type, nullptr, 0);
-  VertexStruct v{};
-  v.flags = DB_VRT_FLAGS_NEW;
-  for (auto p : points) {
-    v.x = p[0], v.y = p[1];
-    GraphicVertexAdd(g, &v);
-  }
-  return g;
-}
-
 class Pass : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,7 +22,7 @@ class Pass : public ::testing::Test {
   }
   void TearDown() override { DrawingDispose(&drawing); }
   HGRAPHIC Add(std::vector<std::array<double, 2>> points, int type = DB_GRF_TYPE_GENERAL) {
-    return GraphicAdd(root, Shape(drawing, type, std::move(points)));
+    return GraphicAdd(root, NewShape(drawing, type, std::move(points)));
   }
   HDRAWING drawing = nullptr;
   HGRAPHIC root = nullptr;
@@ -111,8 +100,8 @@ TEST_F(Pass, PrintersDrawTheSelectedAsTheyAreAndKeepTheirSelection) {
 
 TEST_F(Pass, FilterSkipsDrawsOrAsksAgain) {
   HGRAPHIC group = GraphicAdd(root, GraphicNewEx(drawing, 0, DB_GRF_TYPE_GROUP, nullptr, 0));
-  HGRAPHIC a = GraphicAdd(group, Shape(drawing, DB_GRF_TYPE_GENERAL, {{{1, 1}}, {{5, 1}}}));
-  HGRAPHIC b = GraphicAdd(group, Shape(drawing, DB_GRF_TYPE_GENERAL, {{{1, 3}}, {{5, 3}}}));
+  HGRAPHIC a = GraphicAdd(group, NewShape(drawing, DB_GRF_TYPE_GENERAL, {{{1, 1}}, {{5, 1}}}));
+  HGRAPHIC b = GraphicAdd(group, NewShape(drawing, DB_GRF_TYPE_GENERAL, {{{1, 3}}, {{5, 3}}}));
   struct Answers {
     int group, child;
     std::vector<HGRAPHIC> asked;
@@ -144,12 +133,12 @@ TEST_F(Pass, MeterForLargeDrawingsAndCancel) {
   HDRAWING big = AppDrawingNewEx(app, 0, 0, 0, 1);
   ASSERT_EQ(DrawingCreateRootGraphic(big), 1);
   HGRAPHIC big_root = DrawingGetGraphic(big);
-  for (int i = 0; i < 500; ++i) GraphicAdd(big_root, Shape(big, DB_GRF_TYPE_GENERAL, {{{double(i % 90), 1}}, {{double(i % 90), 5}}}));
+  for (int i = 0; i < 500; ++i) GraphicAdd(big_root, NewShape(big, DB_GRF_TYPE_GENERAL, {{{double(i % 90), 1}}, {{double(i % 90), 5}}}));
 
   Meter::Reset(-1);
   EXPECT_EQ(DrawingRedraw(big, view.vp, nullptr, 1, nullptr, nullptr, 0), 500);
   EXPECT_EQ(Meter::started, 0);  // 500 graphics: no meter
-  GraphicAdd(big_root, Shape(big, DB_GRF_TYPE_GENERAL, {{{1, 1}}, {{2, 2}}}));
+  GraphicAdd(big_root, NewShape(big, DB_GRF_TYPE_GENERAL, {{{1, 1}}, {{2, 2}}}));
   EXPECT_EQ(DrawingRedraw(big, view.vp, nullptr, 1, nullptr, nullptr, 1), 501);
   EXPECT_EQ(Meter::started, 0);  // the no-meter flag
   EXPECT_EQ(DrawingRedraw(big, view.vp, nullptr, 1, nullptr, nullptr, 0), 501);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <drawbase/device.h>
+#include <drawbase/graphic.h>
 #include <drawbase/extents.h>
 #include <drawbase/redraw.h>
 #include <drawbase/vertex.h>
@@ -99,4 +100,16 @@ inline void Path(CDrawingRedraw& r, ViewportStruct* vp, Vertices& at, std::vecto
     else
       r.ViewportLineTo(vp, v, 0);
   }
+}
+
+// A new graphic of `type` in the drawing (not yet in a tree) with a vertex at each point.
+inline HGRAPHIC NewShape(HDRAWING drawing, int type, std::vector<std::array<double, 2>> points) {
+  HGRAPHIC g = GraphicNewEx(drawing, 0, type, nullptr, 0);
+  VertexStruct v{};
+  v.flags = DB_VRT_FLAGS_NEW;
+  for (auto p : points) {
+    v.x = p[0], v.y = p[1];
+    GraphicVertexAdd(g, &v);
+  }
+  return g;
 }

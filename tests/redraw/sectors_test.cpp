@@ -12,17 +12,6 @@
 
 namespace {
 
-HGRAPHIC Line(HDRAWING drawing, double x0, double y0, double x1, double y1) {
-  HGRAPHIC g = GraphicNewEx(drawing, 0, DB_GRF_TYPE_GENERAL, nullptr, 0);
-  VertexStruct v{};
-  v.flags = DB_VRT_FLAGS_NEW;
-  v.x = x0, v.y = y0;
-  GraphicVertexAdd(g, &v);
-  v.x = x1, v.y = y1;
-  GraphicVertexAdd(g, &v);
-  return g;
-}
-
 ExtentsStruct Box(double x0, double y0, double x1, double y1) {
   ExtentsStruct e{};
   e.box[0] = x0, e.box[1] = x1, e.box[2] = y0, e.box[3] = y1, e.box[4] = e.box[5] = 0;
@@ -38,7 +27,7 @@ class Sectors : public ::testing::Test {
     ASSERT_NE(GraphicGetSectorIndex(root), nullptr);
   }
   void TearDown() override { DrawingDispose(&drawing); }
-  HGRAPHIC Add(double x0, double y0, double x1, double y1) { return GraphicAdd(root, Line(drawing, x0, y0, x1, y1)); }
+  HGRAPHIC Add(double x0, double y0, double x1, double y1) { return GraphicAdd(root, NewShape(drawing, DB_GRF_TYPE_GENERAL, {{{x0, y0}}, {{x1, y1}}})); }
 
   HDRAWING drawing = nullptr;
   HGRAPHIC root = nullptr;

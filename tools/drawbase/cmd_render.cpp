@@ -18,6 +18,7 @@
 
 #include "demo_drawing.h"
 #include "progress.h"
+#include "view_session.h"
 
 namespace {
 
@@ -105,17 +106,7 @@ int ParseArgs(const std::vector<std::string>& args, Options* o) {
   return cli::kOk;
 }
 
-// Everything the command made, released in reverse order.
-struct Session {
-  DrawingStruct* drawing = nullptr;
-  HDC dc = nullptr;
-  ViewportStruct* vp = nullptr;
-  ~Session() {
-    ViewportDispose(&vp);
-    DeviceRelease(dc);
-    DrawingDispose(&drawing);
-  }
-};
+using Session = cli::ViewSession;
 
 std::string Build(Session& s, const Options& o) {
   s.drawing = DrawingNewEx(0, 0);
@@ -137,14 +128,8 @@ std::string Build(Session& s, const Options& o) {
 }
 
 std::string Fit(Session& s, const Options& o) {
-  s.vp = ViewportNewEx(0, 0);
-  s.dc = DeviceNewImage(o.width, o.height, o.dpi, DB_DEVICE_SCREEN, o.format);
-  if (!s.vp || !s.dc) return "the viewport or its picture could not be created (out of memory?)";
-  ViewportSetGDIStuff(s.vp, nullptr, s.dc, DB_MM_TEXT, 1);
-  ViewportSetDrawing(s.vp, s.drawing);
-  ViewportSetSpaceMode(s.vp, 1);
-  RECT r{0, 0, o.width, o.height};
-  ViewportSetRect(s.vp, &r);
+  if (!s.Open(DeviceNewImage(o.width, o.height, o.dpi, DB_DEVICE_SCREEN, o.format), o.width, o.height))
+    return "the viewport or its picture could not be created (out of memory?)";
   ViewportSetLOGPIXELSX(s.vp, o.dpi);
   const ExtentsStruct* e = GraphicGetExtents(DrawingGetModelRoot(s.drawing), nullptr, nullptr, 0, 0, 0, 0);
   if (!ExtentsIsValid(e)) return "the drawing has nothing to show";

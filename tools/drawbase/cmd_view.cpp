@@ -3,6 +3,7 @@
 // builds a drawing of lines, fits a viewport on a memory device to it, prints the
 // world-to-device mapping and converts points both ways.
 #include "command.h"
+#include "view_session.h"
 
 #include <drawbase/camera.h>
 #include <drawbase/device.h>
@@ -51,17 +52,7 @@ bool ParseInt(const std::string& text, int32_t lo, int32_t hi, int32_t* value) {
   return true;
 }
 
-// Everything the command made, released in reverse order.
-struct Session {
-  DrawingStruct* drawing = nullptr;
-  HDC dc = nullptr;
-  ViewportStruct* vp = nullptr;
-  ~Session() {
-    ViewportDispose(&vp);
-    DeviceRelease(dc);
-    DrawingDispose(&drawing);
-  }
-};
+using Session = cli::ViewSession;
 
 std::string Num(double v) {
   if (v == 0) v = 0;  // no "-0"
@@ -151,17 +142,10 @@ bool BuildDrawing(Session& s, const Options& o, std::string* error) {
 // The view: a camera (when asked for) and its matrix, then the drawing's extents seen through
 // it fitted into the device rectangle.
 bool FitView(Session& s, const Options& o, double* box, std::string* error) {
-  s.vp = ViewportNewEx(0, 0);
-  s.dc = DeviceNewMemory(o.width, o.height, o.dpi, DB_DEVICE_SCREEN);
-  if (!s.vp || !s.dc) {
+  if (!s.Open(DeviceNewMemory(o.width, o.height, o.dpi, DB_DEVICE_SCREEN), o.width, o.height)) {
     *error = "the viewport or its device could not be created";
     return false;
   }
-  ViewportSetGDIStuff(s.vp, nullptr, s.dc, DB_MM_TEXT, 1);
-  ViewportSetDrawing(s.vp, s.drawing);
-  ViewportSetSpaceMode(s.vp, 1);
-  RECT r{0, 0, o.width, o.height};
-  ViewportSetRect(s.vp, &r);
   if (o.has_camera) {
     CameraStruct* cam = CameraNewEx();
     VertexStruct eye{}, target{}, up{};

@@ -14,13 +14,7 @@ namespace {
 int32_t OrderOf(DrawingStruct*, int32_t layer) { return layer == 66 ? 65535 : layer * 1000; }
 
 HGRAPHIC Line(HDRAWING drawing, int32_t layer, double y) {
-  HGRAPHIC g = GraphicNewEx(drawing, 0, DB_GRF_TYPE_GENERAL, nullptr, 0);
-  VertexStruct v{};
-  v.flags = DB_VRT_FLAGS_NEW;
-  v.x = 10, v.y = y;
-  GraphicVertexAdd(g, &v);
-  v.x = 20;
-  GraphicVertexAdd(g, &v);
+  HGRAPHIC g = NewShape(drawing, DB_GRF_TYPE_GENERAL, {{{10, y}}, {{20, y}}});
   g->layer = layer;
   return g;
 }
