@@ -116,7 +116,7 @@ struct RegenDispatch {
   int32_t (*regen)(AppStruct* app, GraphicStruct* graphic);
 };
 
-// ---- Filled by src/tables (the layer table) -- read by src/graphics, the line styles, redraw ---
+// ---- Filled by src/tables (the layer table) -- read by src/graphics, the line styles, src/redraw ---
 // Empty: every layer is shown, thawed and writable, and draws with line style 1.
 struct LayerQueries {
   // LayersGetInvisibleOrFrozen: non-zero when the graphic's layer is invisible or frozen.
@@ -128,6 +128,10 @@ struct LayerQueries {
   // LayerGetType: the line style of layer `layer` of the drawing (read by the line styles for
   // BYLAYER); the neutral answer is style 1.
   LONG (*line_style)(DrawingStruct* drawing, DWORD layer);
+  // LayerGetOrder: the drawing order (0 ... 65535, lowest drawn first) of layer `layer` of the
+  // drawing (read by the redraw's layer-ordered passes); the neutral answer is order 0, so one
+  // walk draws everything in the order of the tree.
+  int32_t (*order)(DrawingStruct* drawing, int32_t layer);
 };
 
 // ---- Filled by the style tables (pens) -- read by src/graphics -------------------------------

@@ -1,26 +1,18 @@
-// The drawing order of layers, as the redraw pass asks for it.
-//
-// A peer table in the shape of the library's other seams: the layer table fills the slot from
-// its own source file when it is part of the library; an empty slot gives every layer order 0,
-// so one walk draws everything in the order of the tree.
+// The drawing order of a graphic's layer, as the redraw pass asks the layer table for it.
 #pragma once
 
 #include <drawbase/types.h>
+
+#include "foundation/peers.h"
+#include "foundation/seam.h"
 
 #include <cstdint>
 
 namespace drawbase::redraw {
 
-struct LayerOrderPeer {
-  // LayerGetOrder: the order (0 ... 65535) of layer `layer` of the drawing, drawn lowest first.
-  int32_t (*order)(DrawingStruct* drawing, int32_t layer);
-};
-
-inline constinit LayerOrderPeer g_layer_order{};
-
+// The order of layer `layer` clamped to 0 ... 65535; 0 while the layer table does not answer.
 inline uint16_t LayerOrderOf(DrawingStruct* drawing, int32_t layer) {
-  if (!g_layer_order.order) return 0;
-  int32_t order = g_layer_order.order(drawing, layer);
+  int32_t order = seam::Ask<&seam::LayerQueries::order>(int32_t(0), drawing, layer);
   return order < 0 ? 0 : order > 0xFFFF ? 0xFFFF : uint16_t(order);
 }
 

@@ -60,7 +60,7 @@ TEST(Seam, TheGraphicModuleAsksTheLayerQueries) {
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(GraphicIsShowable(g, nullptr), 1) << "no layer subsystem: every layer is shown";
   {
-    seam::Swap<seam::LayerQueries> layers({&HiddenLayer, &HiddenLayer, nullptr, nullptr});
+    seam::Swap<seam::LayerQueries> layers({&HiddenLayer, &HiddenLayer, nullptr, nullptr, nullptr});
     EXPECT_EQ(GraphicIsShowable(g, nullptr), 0);
     EXPECT_EQ(GraphicIsChangableOrUnlimited(g), 0);
   }
@@ -69,7 +69,7 @@ TEST(Seam, TheGraphicModuleAsksTheLayerQueries) {
   // The viewport query is asked only for a graphic on a layer.
   int viewport_word = 0;
   auto* viewport = reinterpret_cast<ViewportStruct*>(&viewport_word);
-  seam::Swap<seam::LayerQueries> layers({nullptr, nullptr, &LayerNotInViewport, nullptr});
+  seam::Swap<seam::LayerQueries> layers({nullptr, nullptr, &LayerNotInViewport, nullptr, nullptr});
   g->layer = 0;
   EXPECT_EQ(GraphicIsShowable(g, viewport), 1);
   g->layer = 5;
@@ -83,7 +83,7 @@ TEST(Seam, BylayerReadsTheLayersLineStyle) {
   int drawing_word = 0;
   LineStyleContext context{reinterpret_cast<HDRAWING>(&drawing_word), 7, 3};
   EXPECT_EQ(LineStyleGetRealID(DB_LS_BYLAYER, &context), 1) << "no layer table: style 1";
-  seam::Swap<seam::LayerQueries> layers({nullptr, nullptr, nullptr, &LayerLineStyle});
+  seam::Swap<seam::LayerQueries> layers({nullptr, nullptr, nullptr, &LayerLineStyle, nullptr});
   EXPECT_EQ(LineStyleGetRealID(DB_LS_BYLAYER, &context), 107);
   EXPECT_EQ(LineStyleGetRealID(DB_LS_BYBLOCK, &context), 3);
 }

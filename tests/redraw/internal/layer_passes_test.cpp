@@ -4,7 +4,8 @@
 #include <drawbase/graphic.h>
 
 #include "geometry/viewport_record.h"
-#include "redraw/layer_order.h"
+#include "foundation/peers.h"
+#include "foundation/seam.h"
 #include "redraw/redraw_support.h"
 #include "redraw/sectors.h"
 
@@ -22,8 +23,9 @@ HGRAPHIC Line(HDRAWING drawing, int32_t layer, double y) {
 }  // namespace
 
 TEST(LayerPasses, LowestOrderFirstTheHighestIncludedSelectedLast) {
-  drawbase::redraw::LayerOrderPeer saved = drawbase::redraw::g_layer_order;
-  drawbase::redraw::g_layer_order.order = &OrderOf;
+  drawbase::seam::LayerQueries layers = drawbase::seam::Peers<drawbase::seam::LayerQueries>();
+  layers.order = &OrderOf;
+  drawbase::seam::Swap<drawbase::seam::LayerQueries> scope(layers);
   HDRAWING drawing = DrawingNewEx(0, 0);
   ASSERT_EQ(DrawingCreateRootGraphic(drawing), 1);
   HGRAPHIC root = DrawingGetGraphic(drawing);
@@ -47,7 +49,6 @@ TEST(LayerPasses, LowestOrderFirstTheHighestIncludedSelectedLast) {
   for (const Polyline& line : view.Polylines()) ys.push_back(line[0].y);
   EXPECT_EQ(ys, (std::vector<int32_t>{30, 66, 10, 0, 5}));
   DrawingDispose(&drawing);
-  drawbase::redraw::g_layer_order = saved;
 }
 
 TEST(LayerPasses, BorderMaskHoldsTheCellsTheEdgesCross) {
