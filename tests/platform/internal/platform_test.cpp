@@ -8,6 +8,7 @@
 #include <drawbase/foundation.h>
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstring>
@@ -174,6 +175,10 @@ TEST(Clock, TicksAdvanceMonotonically) {
   uint64_t t0 = TickCount64();
   uint32_t s0 = TickCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_GE(TickCount64() - t0, 20u);
-  EXPECT_GE(uint32_t(TickCount() - s0), 20u);
+  // The clock is the kernel's coarse one: a reading may lag the true time by up to one tick.
+  timespec res{};
+  clock_getres(CLOCK_MONOTONIC_COARSE, &res);
+  uint64_t tick = uint64_t(res.tv_sec) * 1000u + uint64_t(res.tv_nsec + 999999) / 1000000u;
+  EXPECT_GE(TickCount64() - t0 + tick, 20u);
+  EXPECT_GE(uint32_t(TickCount() - s0) + tick, 20u);
 }
