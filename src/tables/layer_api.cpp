@@ -128,11 +128,17 @@ LONG LayerLineStyle(DrawingStruct* drawing, DWORD id) {
   return r ? LONG(r->type) : 0;
 }
 
+int32_t LayerOrder(DrawingStruct* drawing, int32_t id) {
+  const LayerStruct* r = id > 0 ? Read(drawing, DWORD(id)) : nullptr;
+  return r ? int32_t(r->order) : 0;
+}
+
 namespace {
 const bool filled = seam::Fill<&seam::LayerQueries::hidden>(&HiddenGraphic) &&
                     seam::Fill<&seam::LayerQueries::hidden_or_read_only>(&HiddenOrReadOnlyGraphic) &&
                     seam::Fill<&seam::LayerQueries::visible_in_viewport>(&ShownInViewport) &&
-                    seam::Fill<&seam::LayerQueries::line_style>(&LayerLineStyle);
+                    seam::Fill<&seam::LayerQueries::line_style>(&LayerLineStyle) &&
+                    seam::Fill<&seam::LayerQueries::order>(&LayerOrder);
 }  // namespace
 
 }  // namespace drawbase::tables
