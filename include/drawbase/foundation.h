@@ -96,6 +96,26 @@ DRAWBASE_API void DBAPITestFailAllocAt(uint64_t n);
 DRAWBASE_API int DBAPITestFaultFired(void);
 DRAWBASE_API uint64_t DBAPITestAllocCount(void);
 
+/* File system fault injection for tests. DBAPITestFailIoAt(call, n, error) makes the n-th call
+ * of one kind from now (1 = the next one) that the library's file readers and writers make
+ * fail once with errno `error` (ENOSPC, EIO, EINTR, ...), as the system would; with `error` 0
+ * the n-th read or write is short instead (it transfers half of what was asked). n 0 disarms.
+ * The kinds: every open (reading, writing, the temporary file of a save, a lock file), every
+ * write, every fsync, every rename (putting a saved file in place, setting a damaged one
+ * aside), every read.
+ * DBAPITestIoFaultFired() answers 1 when the armed failure has happened since the last arming;
+ * DBAPITestIoCount(call) counts the calls of a kind made since load. Every writer of the library
+ * replaces a file through one temporary file renamed over it, so after any such failure the old
+ * file is as it was and no temporary file is left. */
+#define DB_TEST_IO_OPEN 1u
+#define DB_TEST_IO_WRITE 2u
+#define DB_TEST_IO_FSYNC 3u
+#define DB_TEST_IO_RENAME 4u
+#define DB_TEST_IO_READ 5u
+DRAWBASE_API void DBAPITestFailIoAt(uint32_t call, uint64_t n, int error);
+DRAWBASE_API int DBAPITestIoFaultFired(void);
+DRAWBASE_API uint64_t DBAPITestIoCount(uint32_t call);
+
 /* The debug trace: lines "file(line): message" go to standard error while both switches are
  * non-zero. Tracing never changes behaviour. The switches are atomic ints (the size and
  * representation of an int): a host may turn them on and off from any thread at any time, by

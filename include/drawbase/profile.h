@@ -10,7 +10,10 @@
 // profile. A profile file that cannot be read (damaged, truncated, not a profile) is left in
 // place and reads answer their defaults; the first write renames it aside with the suffix
 // ".damaged" (".damaged.1", ... when taken) before writing a fresh file, so it is never
-// overwritten.
+// overwritten. A file the system refuses to read (an I/O error, no permission) is not taken
+// for damaged (DB_PROFILE_STATE_UNREADABLE): reads answer their defaults, the next access
+// tries again, and writes are refused with 0 until it reads, so it is neither set aside nor
+// replaced.
 //
 // Only a regular file is a profile. A path that leads to a directory, a named pipe, a socket
 // or a device (directly or through a symbolic link), or a symbolic link to nothing, is never
@@ -45,6 +48,9 @@ typedef DbProfile* HPROFILE;
 #define DB_PROFILE_STATE_DAMAGED 2 /* the file cannot be read: empty until the first write */
 #define DB_PROFILE_STATE_NOT_A_FILE 3 /* the path does not lead to a regular file: empty, and
                                          every write is refused */
+#define DB_PROFILE_STATE_UNREADABLE 4 /* the system refused to read the file (I/O error, no
+                                         permission): empty, every write is refused, and the
+                                         next access reads it again */
 
 /* The file name used when a load names none. */
 #define DB_PROFILE_DEFAULT_NAME "drawbase.xml"
@@ -96,7 +102,7 @@ DRAWBASE_API DWORD zrGetCurrentProfilePath_w(WCHAR* buffer, DWORD size);
 DRAWBASE_API DWORD dbProfileGetPath(HPROFILE profile, char* buffer, DWORD size);
 /* DB_PROFILE_STATE_*, as of the last read of the file; -1 for a null profile. */
 DRAWBASE_API int dbProfileGetState(HPROFILE profile);
-/* Why the profile is DB_PROFILE_STATE_DAMAGED or DB_PROFILE_STATE_NOT_A_FILE, as one line of
+/* Why the profile is DB_PROFILE_STATE_DAMAGED, _NOT_A_FILE or _UNREADABLE, as one line of
  * text naming the file (such as "... is a named pipe, not a regular file; it is left alone");
  * empty in the other states. Same buffer rules as dbGetPrivateProfileString. */
 DRAWBASE_API DWORD dbProfileGetStateText(HPROFILE profile, char* buffer, DWORD size);

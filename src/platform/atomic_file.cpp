@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include "platform/file_io.h"
 #include "platform/trace.h"
 
 #include <fcntl.h>
@@ -56,7 +57,7 @@ FileStamp StampOfStat(const struct stat& st) {
 bool WriteAll(int fd, std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    ssize_t n = IoWrite(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) {
@@ -115,11 +116,12 @@ FileStatus ResolveRegularFile(const std::string& path, std::string* real, std::s
   return FileStatus::kOk;
 }
 
-FileStatus ReadRegularFile(const std::string& path, std::string* text, FileStamp* stamp, std::string* error) {
+FileStatus ReadRegularFile(const std::string& path, std::string* text, FileStamp* stamp, std::string* error,
+                           uint64_t max_size) {
   std::string real;
   FileStatus status = ResolveRegularFile(path, &real, error);
   if (status != FileStatus::kOk) return status;
-  int fd = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = IoOpen(real.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return FileStatus::kMissing;
     *error = SystemError(path, errno);
@@ -134,10 +136,10 @@ FileStatus ReadRegularFile(const std::string& path, std::string* text, FileStamp
   }
   text->clear();
   // The size is a hint only: the file may grow or shrink while it is read.
-  text->reserve(std::min<uint64_t>(uint64_t(st.st_size), uint64_t(1) << 26));
+  text->reserve(std::min<uint64_t>(std::min<uint64_t>(uint64_t(st.st_size), max_size), uint64_t(1) << 26));
   char chunk[65536];
   for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    ssize_t n = IoRead(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       *error = SystemError(path, errno);
@@ -145,6 +147,11 @@ FileStatus ReadRegularFile(const std::string& path, std::string* text, FileStamp
       return FileStatus::kFailed;
     }
     if (n == 0) break;
+    if (text->size() + uint64_t(n) > max_size) {
+      *error = path + " is larger than " + std::to_string(max_size) + " bytes";
+      ::close(fd);
+      return FileStatus::kFailed;
+    }
     text->append(chunk, std::size_t(n));
   }
   ::close(fd);
@@ -168,7 +175,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
   FileStamp checked = status == FileStatus::kOk ? StampOf(target) : FileStamp{};
 
   std::string temp = target + ".tmpXXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  int fd = IoCreateTemporary(temp.data(), O_CLOEXEC);
   if (fd < 0) return fail("cannot create a temporary file beside " + SystemError(target, errno));
   bool ok = true;
   if (access == FileAccess::kDocument) {
@@ -176,7 +183,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
     mode_t mode = checked.exists && ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     ok = ::fchmod(fd, mode) == 0;
   }
-  ok = ok && WriteAll(fd, text) && ::fsync(fd) == 0;
+  ok = ok && WriteAll(fd, text) && IoFsync(fd) == 0;
   int err = errno;
   ok = (::close(fd) == 0) && ok;
   if (!ok) {
@@ -192,7 +199,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
   // (then nothing may have appeared) or the same regular file.
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (!checked.exists) {
-      if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+      if (IoRenameNoReplace(temp.c_str(), target.c_str()) == 0) return true;
       err = errno;
       if (err == EINVAL || err == ENOSYS) {
         // A file system without the no-replace rename: check, then rename.
@@ -201,7 +208,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
           err = EEXIST;
         else if (errno != ENOENT)
           err = errno;
-        else if (std::rename(temp.c_str(), target.c_str()) == 0)
+        else if (IoRename(temp.c_str(), target.c_str()) == 0)
           return true;
         else
           err = errno;
@@ -209,7 +216,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
     } else {
       struct stat st{};
       if (::lstat(target.c_str(), &st) == 0 && SameFile(st, checked)) {
-        if (std::rename(temp.c_str(), target.c_str()) == 0) return true;
+        if (IoRename(temp.c_str(), target.c_str()) == 0) return true;
         err = errno;
         ::unlink(temp.c_str());
         return fail(SystemError(target, err));
@@ -243,8 +250,8 @@ int OpenRegularFileForUpdate(const std::string& path, std::string* error) {
     // An existing file is opened without following a link swapped in since the check; a
     // missing one is created only if nothing (not even a dangling link) is there.
     int fd = status == FileStatus::kOk
-                 ? ::open(real.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC)
-                 : ::open(real.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+                 ? IoOpen(real.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC)
+                 : IoOpen(real.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
       int err = errno;
       if (err == ENOENT || err == EEXIST || err == ELOOP) continue;  // changed meanwhile: check again

@@ -51,8 +51,10 @@ enum class FileStatus {
 FileStatus ResolveRegularFile(const std::string& path, std::string* real, std::string* error);
 
 // Reads the whole regular file at `path` into `*text`; `*stamp` gets the identity of the file
-// read. Never blocks and never opens anything but a regular file.
-FileStatus ReadRegularFile(const std::string& path, std::string* text, FileStamp* stamp, std::string* error);
+// read. Never blocks and never opens anything but a regular file. A file larger than
+// `max_size` bytes is refused (kFailed) without being read whole.
+FileStatus ReadRegularFile(const std::string& path, std::string* text, FileStamp* stamp, std::string* error,
+                           uint64_t max_size = UINT64_MAX);
 
 // Who may read a file the library writes: the library's own files (profiles, caches) are the
 // user's alone (0600); documents made for the user (pictures) are readable by others (0644

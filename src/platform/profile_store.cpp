@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/environment.h"
+#include "platform/file_io.h"
 #include "platform/sync.h"
 #include "platform/text.h"
 #include "platform/trace.h"
@@ -168,19 +169,25 @@ void ProfileStore::Refresh() {
     state_ = DB_PROFILE_STATE_NOT_A_FILE;
     return;
   }
-  std::string problem;
   if (status == FileStatus::kFailed) {
-    problem = error;
-  } else {
-    pugi::xml_parse_result result = doc_.load_buffer(text.data(), text.size(), kProfileParseFlags, pugi::encoding_utf8);
-    pugi::xml_node root = doc_.document_element();
-    if (!result) {
-      problem = std::string(result.description()) + " at byte " + std::to_string(result.offset);
-    } else if (std::strcmp(root.name(), kProfileRoot) != 0) {
-      problem = std::string("root element '") + root.name() + "' is not '" + kProfileRoot + "'";
-    } else if (root.attribute("version").as_int(0) < 1) {
-      problem = "missing or invalid version attribute";
-    }
+    // The system refused the read (an I/O error, no permission): the file may be sound. Reads
+    // answer defaults meanwhile, the next access reads it again, and writes are refused until
+    // it reads: a write must not set aside, or replace, a profile it could not see.
+    DB_TRACE("profile %s cannot be read; reads answer defaults and writes are refused", error.c_str());
+    ResetEmpty();
+    problem_ = error;
+    stamp_valid_ = false;
+    state_ = DB_PROFILE_STATE_UNREADABLE;
+    return;
+  }
+  std::string problem;
+  pugi::xml_parse_result result = doc_.load_buffer(text.data(), text.size(), kProfileParseFlags, pugi::encoding_utf8);
+  if (!result) {
+    problem = std::string(result.description()) + " at byte " + std::to_string(result.offset);
+  } else if (std::strcmp(doc_.document_element().name(), kProfileRoot) != 0) {
+    problem = std::string("root element '") + doc_.document_element().name() + "' is not '" + kProfileRoot + "'";
+  } else if (doc_.document_element().attribute("version").as_int(0) < 1) {
+    problem = "missing or invalid version attribute";
   }
   if (!problem.empty()) {
     DB_TRACE("profile %s cannot be read (%s); reads answer defaults and the next write sets it aside",
@@ -204,7 +211,7 @@ bool ProfileStore::SetAsideDamaged(const std::string& real) {
   for (int i = 0; i < 1000; ++i) {
     std::string aside = real + ".damaged";
     if (i > 0) aside += "." + std::to_string(i);
-    if (::renameat2(AT_FDCWD, real.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+    if (IoRenameNoReplace(real.c_str(), aside.c_str()) == 0) {
       DB_TRACE("damaged profile %s kept as %s", real.c_str(), aside.c_str());
       return true;
     }
@@ -239,6 +246,10 @@ bool ProfileStore::Update(const std::function<int(pugi::xml_node root)>& change)
   if (!guard.locked()) return false;
   Refresh();
   if (state_ == DB_PROFILE_STATE_NOT_A_FILE) return false;
+  if (state_ == DB_PROFILE_STATE_UNREADABLE) {
+    DB_TRACE("profile %s not written: %s", path_.c_str(), problem_.c_str());
+    return false;
+  }
   std::string target = path_;
   if (state_ == DB_PROFILE_STATE_DAMAGED) {
     // Keep what cannot be read; the fresh profile goes in its place (through a link, in the

@@ -4,6 +4,7 @@
 // subshapes, displacements and arcs.
 #include "tables/shape_file.h"
 
+#include "platform/atomic_file.h"
 #include "platform/trace.h"
 
 #include <cerrno>
@@ -46,37 +47,13 @@ std::mutex& ShxLock() {
   return *lock;
 }
 
-bool ReadRegularFile(const std::string& path, std::vector<uint8_t>* data, std::string* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Fail(error, "cannot open " + path + ": " + std::strerror(errno));
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0;
-  if (ok && !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return Fail(error, path + " is not a regular file");
-  }
-  if (ok && size_t(st.st_size) > kMaxFileSize) {
-    ::close(fd);
-    return Fail(error, path + " is larger than a shape file can be");
-  }
-  data->clear();
-  uint8_t buf[65536];
-  while (ok) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    if (data->size() + size_t(n) > kMaxFileSize) {
-      ok = false;
-      break;
-    }
-    data->insert(data->end(), buf, buf + n);
-  }
-  ::close(fd);
-  if (!ok) return Fail(error, "cannot read " + path);
-  return true;
+// The whole font file; only a regular file is read (a pipe or device never is opened).
+bool ReadFontFile(const std::string& path, std::string* data, std::string* error) {
+  platform::FileStamp stamp;
+  std::string why;
+  platform::FileStatus status = platform::ReadRegularFile(path, data, &stamp, &why, kMaxFileSize);
+  if (status == platform::FileStatus::kOk) return true;
+  return Fail(error, status == platform::FileStatus::kMissing ? "cannot open " + path + ": no such file" : why);
 }
 
 // The 16 directions of a vector byte, as steps whose larger component is 1.
@@ -360,9 +337,9 @@ bool ReadShapeFont(const std::string& folder, std::string_view font, ShapeFont* 
   std::lock_guard<std::mutex> lock(ShxLock());
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 && font.find('.') == std::string_view::npos) path += ".shx";
-  std::vector<uint8_t> data;
-  if (!ReadRegularFile(path, &data, error)) return false;
-  if (!ParseShapeFont(data.data(), data.size(), out, error)) {
+  std::string data;
+  if (!ReadFontFile(path, &data, error)) return false;
+  if (!ParseShapeFont(reinterpret_cast<const uint8_t*>(data.data()), data.size(), out, error)) {
     if (error) *error = path + ": " + *error;
     return false;
   }

@@ -51,6 +51,12 @@ const TableStore* Store() {
   return store->ready ? store : nullptr;
 }
 
+bool ProfileCannotBeRead(HPROFILE profile) {
+  int state = dbProfileGetState(profile);
+  return state == DB_PROFILE_STATE_DAMAGED || state == DB_PROFILE_STATE_NOT_A_FILE ||
+         state == DB_PROFILE_STATE_UNREADABLE;
+}
+
 namespace {
 // Takes the record the store handed out (and clears it for the next one).
 StoreRecord TakeStoreRecord(DbPropertyInfo* info) {
@@ -87,7 +93,7 @@ SectionRead ReadSectionRecords(HPROFILE profile, const char* section, std::vecto
   std::lock_guard<std::recursive_mutex> lock(IniLock());
   DbXmlSection* s = store->get_section(profile, section, 0);
   if (!s) {
-    if (dbProfileGetState(profile) == DB_PROFILE_STATE_DAMAGED) {
+    if (ProfileCannotBeRead(profile)) {
       DB_TRACE("profile cannot be read; section %s not loaded", section);
       return SectionRead::Failed;
     }
@@ -257,8 +263,7 @@ DRAWBASE_API LONG TableLoadSectionFromINI(HTABLE table, HPROFILE profile, const 
     NotifySuspension suspension(table, suspendNotify != 0);
     DbXmlSection* s = store->get_section(profile, section, 0);
     if (!s) {
-      int state = dbProfileGetState(profile);
-      if (state == DB_PROFILE_STATE_DAMAGED || state == DB_PROFILE_STATE_NOT_A_FILE) {
+      if (ProfileCannotBeRead(profile)) {
         DB_TRACE("table load: profile cannot be read; section %s not loaded", section);
         return -1;
       }

@@ -32,6 +32,9 @@ struct TableStore {
 
 // The loaded store, or null (traced) when the module or one of its entries is missing.
 const TableStore* Store();
+// True when the profile's file exists but cannot be read (damaged, not a regular file, or
+// refused by the system): a section missing from it is not known to be missing.
+bool ProfileCannotBeRead(HPROFILE profile);
 // "LOCK_ZR_INI": held around every call sequence into the store.
 std::recursive_mutex& IniLock();
 

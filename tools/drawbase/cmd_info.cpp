@@ -73,7 +73,8 @@ int Run(const std::vector<std::string>& args) {
     std::string why(dbProfileGetStateText(check, nullptr, 0) + 1, '\0');
     why.resize(dbProfileGetStateText(check, why.data(), DWORD(why.size())));
     dbDisposePrivateProfile(&check);
-    if (state == DB_PROFILE_STATE_NOT_A_FILE) return cli::Failure("info: cannot use the profile: " + why);
+    if (state == DB_PROFILE_STATE_NOT_A_FILE || state == DB_PROFILE_STATE_UNREADABLE)
+      return cli::Failure("info: cannot use the profile: " + why);
   }
 
   CDbString_w wprofile(profile.c_str()), wname(name.c_str());

@@ -69,7 +69,8 @@ int Show(const std::vector<std::string>& args) {
     why.resize(dbProfileGetStateText(p, why.data(), DWORD(why.size())));
     dbDisposePrivateProfile(&p);
     if (state == DB_PROFILE_STATE_NEW) return cli::Failure(std::string("no profile file at ") + path);
-    if (state == DB_PROFILE_STATE_NOT_A_FILE) return cli::Failure("cannot read profile: " + why);
+    if (state == DB_PROFILE_STATE_NOT_A_FILE || state == DB_PROFILE_STATE_UNREADABLE)
+      return cli::Failure("cannot read profile: " + why);
     return cli::Failure(std::string("cannot read profile ") + path + " (damaged or not a profile: " + why + ")");
   }
   std::printf("profile %s\n", path);
