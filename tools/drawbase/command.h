@@ -17,6 +17,12 @@ struct Command {
   int (*run)(const std::vector<std::string>& args);  // arguments after the name
 };
 
+// Runs the command line `args` (without the program name): a command, or the top-level help
+// or version; returns the exit code.
+int Dispatch(const std::vector<std::string>& args);
+// The top-level help: the commands with their summaries.
+void PrintTopHelp();
+
 // Registers a command; returns true so it can initialise a static.
 bool Register(const Command& command);
 const std::vector<Command>& Commands();
