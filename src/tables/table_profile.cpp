@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_set>
 
 using drawbase::platform::Guarded;
 
@@ -189,7 +190,12 @@ class NotifySuspension {
 };
 
 // Takes one loaded record into the table. The value block goes to the entry, or is released.
-void TakeRecord(HTABLE table, CTableBase* t, const DbPropertyInfo& rec, bool store_wide) {
+// A record whose ID names a live entry gives that entry its value, unless this load has made
+// or set that entry already: the ID is then given twice in the section (or is the fresh ID of
+// an entry an earlier record made), and the record makes an entry of its own under its name
+// instead of overwriting another record's value. `taken` holds the IDs this load made or set.
+void TakeRecord(HTABLE table, CTableBase* t, const DbPropertyInfo& rec, bool store_wide,
+                std::unordered_set<DWORD>* taken) {
   std::u16string name = rec.label ? std::u16string(rec.label) : std::u16string(rec.name);
   for (char16_t& c : name)
     if (c == u'_') c = u' ';
@@ -218,7 +224,8 @@ void TakeRecord(HTABLE table, CTableBase* t, const DbPropertyInfo& rec, bool sto
     size = DWORD((decoded.size() + 1) * sizeof(WCHAR));
     if (!block) return;
   }
-  if (rec.id && t->EntryExists(rec.id)) {
+  if (rec.id && t->EntryExists(rec.id) && !taken->count(rec.id)) {
+    taken->insert(rec.id);
     void* old = t->EntryGetData(rec.id);
     bool old_owned = !t->IsVariantEntry(rec.id);
     if (TableEntrySetData(table, rec.id, block, wide)) {
@@ -240,7 +247,9 @@ void TakeRecord(HTABLE table, CTableBase* t, const DbPropertyInfo& rec, bool sto
   if (!add.field[6]) {
     DB_TRACE("profile record '%s' (id %u) not added: the name is taken", Utf16ToUtf8(name).c_str(), rec.id);
     if (!wide) DBAPIDisposeEx(block);
+    return;
   }
+  taken->insert(DWORD(add.field[6]));
 }
 
 bool IsSkippedOnSave(const std::u16string& name) { return !name.empty() && (name[0] == u'$' || name[0] == u'\x02'); }
@@ -272,10 +281,11 @@ DRAWBASE_API LONG TableLoadSectionFromINI(HTABLE table, HPROFILE profile, const 
     LONG n = 0;
     DB_UINT_PTR cursor = 0;
     DbPropertyInfo rec{};
+    std::unordered_set<DWORD> taken;
     while (store->entry_get(s, &cursor, &rec)) {
       ++n;
       try {
-        TakeRecord(table, t, rec, storeWide != 0);
+        TakeRecord(table, t, rec, storeWide != 0, &taken);
       } catch (...) {
         DbPropertyInfoClear(&rec);
         store->dispose(s);

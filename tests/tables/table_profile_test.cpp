@@ -139,6 +139,24 @@ TEST_F(TableProfileTest, LoadingMatchesById_AddsTheRestAndReadsOldForms) {
   dbDisposePrivateProfile(&p);
 }
 
+// An ID given twice in a section, or equal to the fresh ID an earlier record of the same load
+// was given, names no entry of the file's own: each record keeps its value under its name.
+TEST_F(TableProfileTest, ARecordNeverOverwritesAnotherRecordOfTheSameLoad) {
+  Write(File(),
+        "<?xml version=\"1.0\"?>\n<drawbase-profile version=\"1\">\n"
+        " <section name=\"Units\">\n"
+        "  <record id=\"4\" name=\"cm\" type=\"8\">10</record>\n"
+        "  <record id=\"4\" name=\"dm\" type=\"8\">100</record>\n"
+        "  <record id=\"1\" name=\"m\" type=\"8\">1000</record>\n"
+        " </section>\n</drawbase-profile>\n");
+  HPROFILE p = dbLoadPrivateProfile(0, folder_.c_str(), "p.xml");
+  HTABLE t = TableNew("units", 64, DB_TABLE_NAMED, DB_TABLE_DATA_STRING, 2, FALSE);
+  EXPECT_EQ(TableLoadSectionFromINI(t, p, "Units", FALSE, FALSE), 3);
+  EXPECT_EQ(Contents(t), (std::map<std::string, std::string>{{"cm", "10"}, {"dm", "100"}, {"m", "1000"}}));
+  TableDispose(&t, TRUE);
+  dbDisposePrivateProfile(&p);
+}
+
 TEST_F(TableProfileTest, MergeUpdatesByIdAndProtectedSectionsRefuseFullSaves) {
   HTABLE t = TableNew("m", 64, DB_TABLE_NAMED, DB_TABLE_DATA_STRING, 2, FALSE);
   DWORD a = TableEntryNew(t, "a", Text("1"), 2, 0);
