@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -91,6 +92,10 @@ IoSweepCounts SweepIoFaults(const std::function<void()>& prepare, const std::fun
       }
     }
   }
+  // The figures of the sweep, for the record of what was injected and survived.
+  std::printf("[ io sweep ] %llu file calls, %llu faults injected: %llu reported as failures, %llu continued\n",
+              static_cast<unsigned long long>(counts.calls), static_cast<unsigned long long>(counts.injected),
+              static_cast<unsigned long long>(counts.failed), static_cast<unsigned long long>(counts.recovered));
   return counts;
 }
 
