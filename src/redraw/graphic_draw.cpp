@@ -13,6 +13,7 @@
 #include "geometry/viewport_record.h"
 #include "graphics/graphic_internal.h"
 #include "redraw/line_clip.h"
+#include "redraw/sectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +120,7 @@ int CDrawingRedraw::GraphicDrawEx2(GraphicStruct* g, MatrixStruct* matrix, Viewp
   }
   // Children, in the order of the tree, each set up for itself; a child wholly inside a view
   // is inside as its parent is.
-  drawbase::graphics::ForChildren(g, [&](GraphicStruct* c) {
+  drawbase::redraw::ForEachChild(g, [&](GraphicStruct* c) {
     if (drawbase::graphics::IsNormal(c) && !Has(c, DB_GRF_OFF) && (vp->draw_everything || GraphicIsShowable(c, vp)))
       GraphicDrawEx2(c, const_cast<MatrixStruct*>(m), vp, drawMode);
   });

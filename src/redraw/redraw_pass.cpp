@@ -108,7 +108,6 @@ class SelectedHidden {
 }  // namespace drawbase::redraw
 
 using namespace drawbase::redraw;
-using drawbase::graphics::ForChildren;
 using drawbase::graphics::Has;
 using drawbase::graphics::IsGraphic;
 
@@ -155,7 +154,7 @@ int32_t DrawingRedraw(DrawingStruct* drawing, ViewportStruct* viewport, RECT* re
     int32_t current = 0;
     while (!meter.Stopped()) {
       int32_t next = kNoGreaterOrder;
-      ForChildren(root, [&](GraphicStruct* g) {
+      ForEachChild(root, [&](GraphicStruct* g) {
         if (meter.Stopped() || !showable(g)) return;
         int32_t order = viewport->ignore_layer_order || g->layer <= 0 ? 0 : LayerOrderOf(drawing, g->layer);
         if (order != current || Has(g, DB_GRF_SELECTED)) {
@@ -172,7 +171,7 @@ int32_t DrawingRedraw(DrawingStruct* drawing, ViewportStruct* viewport, RECT* re
   if (!meter.Stopped() && GraphicCount(root, 0, 5) > 0) {
     bool hide_selection = printing || ViewportGetPrintPreviewMode(viewport);
     int mode = passes != 1 ? 1 : 0;
-    ForChildren(root, [&](GraphicStruct* g) {
+    ForEachChild(root, [&](GraphicStruct* g) {
       if (meter.Stopped() || !Has(g, DB_GRF_SELECTED) || !showable(g)) return;
       SelectedHidden hidden(g, hide_selection);
       draw(g, mode);

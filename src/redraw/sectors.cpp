@@ -166,7 +166,7 @@ int SectorsReset(DbSectorIndex* index, const ExtentsStruct* extents) {
 
 void GraphicRootSetSectorsDirty(GraphicStruct* root) {
   if (!IndexOf(root)) return;
-  drawbase::graphics::ForChildren(root, [](GraphicStruct* c) {
+  ForEachChild(root, [](GraphicStruct* c) {
     if (drawbase::graphics::IsNormal(c)) c->extents_state = DB_SECTOR_MASK_DIRTY;
   });
 }

@@ -2,9 +2,23 @@
 // before it trusts an index.
 #pragma once
 
+#include <drawbase/graphic.h>
 #include <drawbase/redraw.h>
 
 namespace drawbase::redraw {
+
+// Calls `f` for each direct child of `g` in ring order; the next child is read before the call.
+template <typename F>
+void ForEachChild(GraphicStruct* g, F&& f) {
+  GraphicStruct* first = g->first_child;
+  if (!first) return;
+  GraphicStruct* c = first;
+  do {
+    GraphicStruct* next = c->next;
+    f(c);
+    c = next;
+  } while (c != first);
+}
 
 // The mask of the grid cells that the edges of `extents` cross: the columns of its left and
 // right edges and the rows of its bottom and top edges (an edge beside the grid adds nothing).
