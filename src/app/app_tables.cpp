@@ -78,7 +78,8 @@ constexpr TableDef kScaleSystemsDef{kScaleSystems, "_ScaleSystems_", 0x20, kName
 constexpr TableDef kTemplatesDef{kTemplates, "_Templates_", 0x20, kNamed, kText, kNarrow};
 constexpr TableDef kScriptsDef{kScripts, "_Scripts_", 0x20, kNamed, kText, kNarrow};
 constexpr TableDef kRegenDef{kRegenMethods, "_RegenMethods_", 0x20, kNamed, kShared, kNarrow};
-constexpr TableDef kFiltersDef{kFilters, "_Filters_", 32, kNamed, kShared, kNarrow};
+// The filter table notifies its changes: the registration cache follows them.
+constexpr TableDef kFiltersDef{kFilters, "_Filters_", 32, kNamed | DB_TABLE_CAN_NOTIFY, kShared, kNarrow};
 constexpr TableDef kPenDef{kPenStyles, "_PenStyles_", 1, kKeyed, kShared, kNarrow};
 constexpr TableDef kBrushDef{kBrushes, "_Brushes_", 1, kKeyed, kShared, kNarrow};
 constexpr TableDef kTextStyleDef{kTextStyles, "_TextStyles_", 1, kKeyed, kShared, kNarrow};

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -159,87 +160,149 @@ FileStatus ReadRegularFile(const std::string& path, std::string* text, FileStamp
   return FileStatus::kOk;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* error, FileAccess access) {
-  std::string scratch;
-  std::string& why = error ? *error : scratch;
-  why.clear();
-  auto fail = [&](const std::string& reason) {
-    why = reason;
-    DB_TRACE("not written: %s", reason.c_str());
-    return false;
-  };
+namespace {
 
-  std::string target;
-  FileStatus status = ResolveRegularFile(path, &target, &why);
-  if (status != FileStatus::kOk && status != FileStatus::kMissing) return fail(why);
-  FileStamp checked = status == FileStatus::kOk ? StampOf(target) : FileStamp{};
+// The test hook's step counter: every step of a write (the temporary file's creation, each
+// write call, the flush, the rename) takes one number; the step numbered g_test_fail_write_at
+// fails as a full disk would.
+std::atomic<uint64_t> g_write_steps{0};
+std::atomic<uint64_t> g_fail_write_at{0};
 
-  std::string temp = target + ".tmpXXXXXX";
-  int fd = IoCreateTemporary(temp.data(), O_CLOEXEC);
-  if (fd < 0) return fail("cannot create a temporary file beside " + SystemError(target, errno));
-  bool ok = true;
+bool StepFails() {
+  uint64_t step = g_write_steps.fetch_add(1, std::memory_order_relaxed) + 1;
+  uint64_t at = g_fail_write_at.load(std::memory_order_relaxed);
+  if (at != 0 && step == at) {
+    errno = ENOSPC;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TestFailWriteAt(uint64_t step) {
+  g_fail_write_at.store(step, std::memory_order_relaxed);
+  g_write_steps.store(0, std::memory_order_relaxed);
+}
+
+uint64_t TestWriteSteps() { return g_write_steps.load(std::memory_order_relaxed); }
+
+AtomicFileWriter::~AtomicFileWriter() { Abort(); }
+
+bool AtomicFileWriter::Fail(const std::string& reason) {
+  error_ = reason;
+  DB_TRACE("not written: %s", reason.c_str());
+  Abort();
+  return false;
+}
+
+void AtomicFileWriter::Abort() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool AtomicFileWriter::Begin(const std::string& path, FileAccess access) {
+  Abort();
+  error_.clear();
+  path_ = path;
+  FileStatus status = ResolveRegularFile(path, &target_, &error_);
+  if (status != FileStatus::kOk && status != FileStatus::kMissing) return Fail(error_);
+  FileStamp stamp = status == FileStatus::kOk ? StampOf(target_) : FileStamp{};
+  existed_ = stamp.exists;
+  device_ = stamp.device;
+  inode_ = stamp.inode;
+  std::string temp = target_ + ".tmpXXXXXX";
+  if (StepFails()) return Fail("cannot create a temporary file beside " + SystemError(target_, errno));
+  fd_ = IoCreateTemporary(temp.data(), O_CLOEXEC);
+  if (fd_ < 0) return Fail("cannot create a temporary file beside " + SystemError(target_, errno));
+  temp_ = temp;
   if (access == FileAccess::kDocument) {
     struct stat old{};
-    mode_t mode = checked.exists && ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    ok = ::fchmod(fd, mode) == 0;
+    mode_t mode = existed_ && ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    if (::fchmod(fd_, mode) != 0) return Fail(SystemError(target_, errno));
   }
-  ok = ok && WriteAll(fd, text) && IoFsync(fd) == 0;
-  int err = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return fail(SystemError(target, err ? err : EIO));
-  }
+  return true;
+}
+
+bool AtomicFileWriter::Write(const void* data, std::size_t size) {
+  if (fd_ < 0) return false;
+  if (size == 0) return true;
+  if (StepFails() || !WriteAll(fd_, std::string_view(static_cast<const char*>(data), size)))
+    return Fail(SystemError(target_, errno ? errno : EIO));
+  return true;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (fd_ < 0) return false;
+  if (StepFails() || IoFsync(fd_) != 0) return Fail(SystemError(target_, errno ? errno : EIO));
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return Fail(SystemError(target_, errno ? errno : EIO));
   if (g_test_atomic_write_fail_before_rename) {
-    DB_TRACE("write of %s stopped before the rename (test)", target.c_str());
-    return false;  // the temporary file stays behind, as after a crash
+    DB_TRACE("write of %s stopped before the rename (test)", target_.c_str());
+    temp_.clear();  // the temporary file stays behind, as after a crash
+    return false;
   }
+  if (StepFails()) return Fail(SystemError(target_, errno));
+  FileStamp checked;
+  checked.exists = existed_;
+  checked.device = device_;
+  checked.inode = inode_;
 
   // Puts the temporary file in place, provided the target is still what was checked: nothing
   // (then nothing may have appeared) or the same regular file.
+  std::string why;
+  int err = 0;
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (!checked.exists) {
-      if (IoRenameNoReplace(temp.c_str(), target.c_str()) == 0) return true;
+      if (IoRenameNoReplace(temp_.c_str(), target_.c_str()) == 0) {
+        temp_.clear();
+        return true;
+      }
       err = errno;
       if (err == EINVAL || err == ENOSYS) {
         // A file system without the no-replace rename: check, then rename.
         struct stat st{};
-        if (::lstat(target.c_str(), &st) == 0)
+        if (::lstat(target_.c_str(), &st) == 0)
           err = EEXIST;
         else if (errno != ENOENT)
           err = errno;
-        else if (IoRename(temp.c_str(), target.c_str()) == 0)
+        else if (IoRename(temp_.c_str(), target_.c_str()) == 0) {
+          temp_.clear();
           return true;
-        else
+        } else
           err = errno;
       }
     } else {
       struct stat st{};
-      if (::lstat(target.c_str(), &st) == 0 && SameFile(st, checked)) {
-        if (IoRename(temp.c_str(), target.c_str()) == 0) return true;
-        err = errno;
-        ::unlink(temp.c_str());
-        return fail(SystemError(target, err));
+      if (::lstat(target_.c_str(), &st) == 0 && SameFile(st, checked)) {
+        if (IoRename(temp_.c_str(), target_.c_str()) == 0) {
+          temp_.clear();
+          return true;
+        }
+        return Fail(SystemError(target_, errno));
       }
       err = EEXIST;
     }
     if (err != EEXIST && err != ENOENT) break;
     // Something else was put there meanwhile: check it again.
     std::string again;
-    status = ResolveRegularFile(path, &again, &why);
-    if (status != FileStatus::kOk && status != FileStatus::kMissing) {
-      ::unlink(temp.c_str());
-      return fail(why);
-    }
-    if (again != target) {
-      ::unlink(temp.c_str());
-      return fail(path + " changed while it was written; it is left alone");
-    }
-    checked = status == FileStatus::kOk ? StampOf(target) : FileStamp{};
+    FileStatus status = ResolveRegularFile(path_, &again, &why);
+    if (status != FileStatus::kOk && status != FileStatus::kMissing) return Fail(why);
+    if (again != target_) return Fail(path_ + " changed while it was written; it is left alone");
+    checked = status == FileStatus::kOk ? StampOf(target_) : FileStamp{};
     err = 0;
   }
-  ::unlink(temp.c_str());
-  return fail(err ? SystemError(target, err) : path + " changed while it was written; it is left alone");
+  return Fail(err ? SystemError(target_, err) : path_ + " changed while it was written; it is left alone");
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* error, FileAccess access) {
+  AtomicFileWriter writer;
+  bool ok = writer.Begin(path, access) && writer.Write(text.data(), text.size()) && writer.Commit();
+  if (error) *error = ok ? std::string() : writer.error();
+  return ok;
 }
 
 int OpenRegularFileForUpdate(const std::string& path, std::string* error) {

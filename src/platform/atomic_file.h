@@ -67,6 +67,34 @@ enum class FileAccess { kOwner, kDocument };
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* error = nullptr,
                          FileAccess access = FileAccess::kOwner);
 
+// The same write in pieces, for files too large to hold in memory: Begin creates the
+// temporary file beside the target, Write appends, Commit flushes it to disk and puts it in
+// place under the rule above. Any failure, or destruction before Commit, removes the
+// temporary file and leaves the old file as it was; `error()` says why.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  bool Begin(const std::string& path, FileAccess access = FileAccess::kOwner);
+  bool Write(const void* data, std::size_t size);
+  bool Commit();
+  // Drops the temporary file (nothing changes at the target).
+  void Abort();
+  bool open() const { return fd_ >= 0; }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool Fail(const std::string& reason);
+
+  std::string path_, target_, temp_, error_;
+  int fd_ = -1;
+  bool existed_ = false;
+  uint64_t device_ = 0, inode_ = 0;
+};
+
 // Opens (creating it with mode 0600 when missing) the regular file at `path` for reading and
 // writing, under the same rule; a lock file is one. Returns the descriptor (close-on-exec,
 // blocking) or -1 with `*error` set.
@@ -75,5 +103,10 @@ int OpenRegularFileForUpdate(const std::string& path, std::string* error);
 // Test hook: when set, a write stops after writing the temporary file and before putting it
 // in place, as a crash at that moment would (the temporary file stays behind).
 extern bool g_test_atomic_write_fail_before_rename;
+// Test hook: every step of an atomic write (creating the temporary file, each write, the
+// flush, the rename) is counted from the last call; the step numbered `step` fails as a full
+// disk would (0: none fails). TestWriteSteps tells how many steps were taken since.
+void TestFailWriteAt(uint64_t step);
+uint64_t TestWriteSteps();
 
 }  // namespace drawbase::platform
