@@ -161,6 +161,8 @@ DRAWBASE_API HTABLE TableNext(DB_UINT_PTR* cursor);
 DRAWBASE_API void* TableGetOwner(HTABLE table);
 DRAWBASE_API DWORD TableCount(HTABLE table);
 DRAWBASE_API WORD TableGetFlags(HTABLE table);
+/* The table's data kind (DB_TABLE_DATA_*), 0 for a handle without a table. */
+DRAWBASE_API BYTE TableGetDataKind(HTABLE table);
 DRAWBASE_API LONG TableGetName(HTABLE table, char* buffer, LONG size);
 /* Kept for callers; table names do not change. Returns 0. */
 DRAWBASE_API int TableSetName(HTABLE table, const char* name);

@@ -204,6 +204,11 @@ DRAWBASE_API WORD TableGetFlags(HTABLE table) {
   return t ? t->flags() : 0;
 }
 
+DRAWBASE_API BYTE TableGetDataKind(HTABLE table) {
+  CTableBase* t = TableOf(table);
+  return t ? t->data_kind() : 0;
+}
+
 DRAWBASE_API LONG TableGetName(HTABLE table, char* buffer, LONG size) {
   return Guarded<LONG>(0, [&]() -> LONG {
     CTableBase* t = TableOf(table);
