@@ -1,6 +1,7 @@
-// drawbase info: starts an application with a profile of its own, opens drawings in it and
-// prints the application's and each drawing's tables.
+// drawbase info: prints what a drawing file holds, or starts an application with a profile of
+// its own, opens drawings in it and prints the application's and each drawing's tables.
 #include "command.h"
+#include "drawing_files.h"
 
 #include <drawbase/app.h>
 #include <drawbase/drawing.h>
@@ -15,11 +16,15 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: drawbase info [--profile FILE] [--drawings N] [--name NAME]\n\n"
-    "Starts an application with its own profile, opens N drawings (default 1) with the\n"
-    "profile's defaults, and prints the tables of the application and of each drawing: slot,\n"
-    "full name (owner prefix + fixed name) and number of entries, then each drawing's\n"
-    "identifier counters and named maps. The application is taken down at the end, which\n"
+    "Usage: drawbase info [--profile FILE] [--drawings N] [--name NAME]\n"
+    "       drawbase info DRAWING\n\n"
+    "With a drawing file, reads it through the installed file filters (by its extension) and\n"
+    "prints its title, its tables (slot, name, entries) and its graphics: how many in model\n"
+    "and paper space, how many of each kind, and their vertices.\n\n"
+    "Without one, starts an application with its own profile, opens N drawings (default 1)\n"
+    "with the profile's defaults, and prints the tables of the application and of each\n"
+    "drawing: slot, full name (owner prefix + fixed name) and number of entries, then each\n"
+    "drawing's identifier counters and named maps. The application is taken down at the end, which\n"
     "saves its tables back to the profile.\n\n"
     "Options:\n"
     "  --profile FILE  profile file (a bare name lives in the profile folder, see\n"
@@ -41,7 +46,28 @@ void PrintTable(const std::string& slot, HTABLE t) {
   std::printf("  %4s  %-52s %6u\n", slot.c_str(), TableName(t).c_str(), unsigned(TableCount(t)));
 }
 
+int FileInfo(const std::string& path) {
+  cli::FileSession session;
+  DrawingStruct* d = session.NewDrawing();
+  if (!d) return cli::Failure("info: the application could not be started");
+  std::string error = cli::OpenFile(session, d, path);
+  if (!error.empty()) return cli::Failure("info: " + error);
+  char title[256] = "";
+  DrawingGetTitle(d, title, sizeof title);
+  std::printf("file \"%s\": drawing \"%s\"\n", path.c_str(), title);
+  std::printf("tables (slot, name, entries):\n");
+  for (int i = 0; i < DB_DRAWING_TABLE_SLOTS; ++i)
+    if (HTABLE t = DrawingGetTableEx(d, i)) PrintTable(std::to_string(i), t);
+  cli::GraphicCounts counts = cli::CountGraphics(d);
+  std::printf("graphics: %llu in model space, %llu in paper space, %llu vertices\n", counts.model, counts.paper,
+              counts.vertices);
+  for (int k = 0; k < 256; ++k)
+    if (counts.by_kind[k]) std::printf("  %-20s %llu\n", cli::KindName(k), counts.by_kind[k]);
+  return cli::kOk;
+}
+
 int Run(const std::vector<std::string>& args) {
+  if (args.size() == 1 && !args[0].empty() && args[0][0] != '-') return FileInfo(args[0]);
   std::string profile = "drawbase-info.xml";
   std::string name = "drawbase";
   long drawings = 1;
@@ -122,4 +148,4 @@ int Run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-DRAWBASE_COMMAND("info", "start an application, open drawings, print their tables", kHelp, &Run);
+DRAWBASE_COMMAND("info", "print a drawing file's tables and graphics, or a new application's", kHelp, &Run);
