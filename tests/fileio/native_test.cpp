@@ -266,3 +266,13 @@ TEST_F(Native, ASaveCutShortAtAnyStepLeavesTheOldFile) {
   ASSERT_EQ(Save(doc, path), 1);
   EXPECT_EQ(ReadWholeFile(path), new_bytes);
 }
+
+// The demo's drawing saved through the native filters and read into a second drawing comes
+// back identical (kinds, flags, identifiers, layers, vertices).
+TEST_F(Native, TheDemoDrawingReadsBackIdentical) {
+  for (const char* name : {"/demo.dbd", "/demo.dbs"}) {
+    CliResult r = RunCli({"demo", "--graphics", "3000", "--quiet", "--save", root + name});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("read back: identical"), std::string::npos) << r.out;
+  }
+}

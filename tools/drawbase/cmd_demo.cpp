@@ -6,11 +6,13 @@
 #include <drawbase/app.h>
 #include <drawbase/dbnfapi.h>
 #include <drawbase/drawing.h>
+#include <drawbase/filter.h>
 #include <drawbase/foundation.h>
 #include <drawbase/graphic.h>
 #include <drawbase/linestyle.h>
 #include <drawbase/profile.h>
 #include <drawbase/table.h>
+#include <drawbase/vertex.h>
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -34,7 +36,7 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: drawbase demo [--graphics N] [--profile-dir DIR] [--quiet]\n"
+    "Usage: drawbase demo [--graphics N] [--profile-dir DIR] [--save FILE] [--quiet]\n"
     "\n"
     "Drives the library through its public functions the way a CAD host does:\n"
     "  1. starts an application with a profile of its own (a new temporary folder unless\n"
@@ -47,7 +49,9 @@ const char kHelp[] =
     "     polyline), in notify records of 1,000 graphics each;\n"
     "  5. walks the tree, finds every graphic and vertex again by its identifier;\n"
     "  6. saves the drawing's tables to the profile and reloads them into fresh tables,\n"
-    "     checking that every entry came back;\n"
+    "     checking that every entry came back; with --save, saves the drawing to FILE through\n"
+    "     the file filter of its extension, reads it into a second drawing and checks that\n"
+    "     every graphic (kind, flags, identifier, layer, vertices) came back;\n"
     "  7. disposes everything, hands the library's free memory back to the system\n"
     "     (HeapsCompactAll) and prints a report: counts, time and memory per phase, the\n"
     "     rate of each tenth of the building and of the looking up, and the memory still\n"
@@ -56,6 +60,7 @@ const char kHelp[] =
     "Options:\n"
     "  --graphics N      graphics to build, 0 to 100000000 (default 1000)\n"
     "  --profile-dir DIR keep the profile in DIR (created if missing) instead of a temporary one\n"
+    "  --save FILE       also save the drawing to FILE (dbd, dbs or dxf) and read it back\n"
     "  --quiet           print only the summary line\n"
     "\n"
     "A progress bar is shown on standard error for phases that take over a second when it is\n"
@@ -68,6 +73,7 @@ constexpr uint64_t kRecordSize = 1000;  // graphics per notify record
 struct DemoOptions {
   uint64_t graphics = 1000;
   std::string profile_dir;
+  std::string save;
   bool quiet = false;
 };
 
@@ -109,6 +115,7 @@ struct DemoRun {
   uint64_t records_closed = 0;
   uint64_t graphics_found = 0, vertices_found = 0;
   std::vector<TableCheck> tables;
+  std::string file_check;  // what saving and reading back the drawing gave
   cli::PhaseTimer timer;
   uint64_t peak_resident = 0;
   // Seconds at the end of each tenth of the building and of the looking up, for the rate of
@@ -162,6 +169,9 @@ std::string ParseOptions(const std::vector<std::string>& args, DemoOptions* out)
     } else if (a == "--profile-dir") {
       if (i + 1 >= args.size() || args[i + 1].empty()) return "--profile-dir needs a folder";
       out->profile_dir = args[++i];
+    } else if (a == "--save") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return "--save needs a file";
+      out->save = args[++i];
     } else if (a == "--quiet") {
       out->quiet = true;
     } else {
@@ -481,6 +491,56 @@ std::string SaveAndReload(DemoRun& run) {
   return error;
 }
 
+// A digest of a tree in pre-order: kinds, the flags a file keeps, identifiers, layers, vertices.
+uint64_t TreeDigest(HGRAPHIC root) {
+  const uint32_t kept = ~(DB_GRF_EXTENTS_DIRTY | DB_GRF_SELECTED | DB_GRF_ROOT | DB_GRF_DETACHED | DB_GRF_DIRTY);
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+  };
+  std::vector<HGRAPHIC> stack{root};
+  while (!stack.empty()) {
+    HGRAPHIC g = stack.back();
+    stack.pop_back();
+    uint32_t fields[5] = {g->type, g->flags & kept, g->id, uint32_t(g->layer), g->vertex_count};
+    mix(fields, sizeof fields);
+    DB_UINT_PTR pos = 0;
+    for (HVERTEX v = GraphicVertexFirst(g, &pos, 0, DB_VRT_MASK_ALL); v; v = GraphicVertexNext(g, &pos, 0, DB_VRT_MASK_ALL)) {
+      double xyz[3] = {v->x, v->y, v->z};
+      mix(&v->id, sizeof v->id);
+      mix(xyz, sizeof xyz);
+    }
+    std::size_t mark = stack.size();
+    pos = 0;
+    for (HGRAPHIC c = GraphicFirst(g, &pos, 0, DB_GRF_MASK_ALL); c; c = GraphicNext(g, &pos, 0, DB_GRF_MASK_ALL))
+      stack.push_back(c);
+    std::reverse(stack.begin() + std::ptrdiff_t(mark), stack.end());
+    uint64_t children = stack.size() - mark;
+    mix(&children, sizeof children);
+  }
+  return h;
+}
+
+std::string SaveAndReadBack(DemoRun& run) {
+  const std::string& path = run.options.save;
+  char error[1024] = "";
+  if (GraphicFileSaveEx(run.root, run.drawing, run.app, path.c_str(), nullptr, error, sizeof error,
+                        DB_FILTER_SELECT_EXTENSION, 0, nullptr) != 1)
+    return "cannot save " + path + ": " + error;
+  DrawingStruct* copy = AppDrawingNewEx(run.app, 0, 0, 0, 1);
+  if (!copy || !DrawingCreateRootGraphic(copy)) return "cannot make a drawing to read into";
+  int opened = GraphicFileOpenEx(nullptr, copy, run.app, path.c_str(), nullptr, error, sizeof error,
+                                 DB_FILTER_SELECT_EXTENSION, 0, 0);
+  bool same = opened == 1 && TreeDigest(DrawingGetModelRoot(copy)) == TreeDigest(run.root);
+  AppDeleteDrawing(run.app, copy);
+  DrawingDispose(&copy);
+  if (opened != 1) return "cannot read back " + path + ": " + error;
+  std::error_code ec;
+  run.file_check = "saved to " + path + " (" + cli::FormatBytes(double(std::filesystem::file_size(path, ec))) +
+                   ") and read back: " + (same ? "identical" : "DIFFERENT");
+  return same ? "" : "the drawing read back from " + path + " differs from the one saved";
+}
+
 std::string DisposeAll(DemoRun& run) {
   run.SamplePeak();
   run.ReleaseLibrary();
@@ -540,9 +600,9 @@ void PrintHeld(const DemoRun& run) {
 void PrintReport(const DemoRun& run) {
   const TreeCounts& c = run.counts;
   if (run.options.quiet) {
-    std::printf("demo: %s graphics, %s vertices, %s notifications, %.3f s\n", cli::FormatCount(c.graphics).c_str(),
+    std::printf("demo: %s graphics, %s vertices, %s notifications, %.3f s%s%s\n", cli::FormatCount(c.graphics).c_str(),
                 cli::FormatCount(c.vertices).c_str(), cli::FormatCount(run.notifications.total).c_str(),
-                run.timer.TotalSeconds());
+                run.timer.TotalSeconds(), run.file_check.empty() ? "" : "; ", run.file_check.c_str());
     return;
   }
   std::printf("drawbase demo\n");
@@ -562,6 +622,8 @@ void PrintReport(const DemoRun& run) {
   for (const TableCheck& t : run.tables)
     std::printf("  %-22s %3u entries, %3d saved, %3d reloaded, %s\n", t.name.c_str(), t.entries, t.saved, t.loaded,
                 t.same ? "identical" : "DIFFERENT");
+
+  if (!run.file_check.empty()) std::printf("\ndrawing file\n  %s\n", run.file_check.c_str());
 
   std::printf("\nnotifications: %s delivered in %s notify records\n",
               cli::FormatCount(run.notifications.total).c_str(), cli::FormatCount(run.records_closed).c_str());
@@ -605,7 +667,7 @@ int RunDemo(const std::vector<std::string>& args) {
     std::string (*run)(DemoRun&);
     const char* unit;
   };
-  const Phase phases[] = {
+  std::vector<Phase> phases = {
       {"start application", &StartApplication, ""},
       {"create drawing", &CreateDrawing, ""},
       {"fill tables", &FillTables, ""},
@@ -616,6 +678,8 @@ int RunDemo(const std::vector<std::string>& args) {
       {"dispose", &DisposeAll, ""},
       {"compact heaps", &CompactHeaps, ""},
   };
+  if (!run.options.save.empty())
+    phases.insert(phases.end() - 2, Phase{"save and read back file", &SaveAndReadBack, "graphics"});
   run.SamplePeak();
   for (const Phase& phase : phases) {
     run.timer.Begin(phase.name);

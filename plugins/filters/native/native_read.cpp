@@ -46,13 +46,13 @@ struct GraphicRec {
   double matrix[16];
   VertexRec ref;
   std::string_view custom;  // the custom property block's bytes, empty when none
-  uint32_t first_vertex, vertex_count, children;
+  uint32_t vertex_count, children;
 };
 
+// A tree chunk's payload, checked once while the file is parsed and walked again to build it.
 struct TreeRec {
   uint8_t role = 0;
-  std::vector<GraphicRec> graphics;  // pre-order
-  std::vector<VertexRec> vertices;
+  std::string_view payload;
 };
 
 struct TableRec {
@@ -130,14 +130,24 @@ bool ReadVertex(In& in, VertexRec* v) {
   return in.ok() && Finite(v->x) && Finite(v->y) && Finite(v->z);
 }
 
-Result ParseTree(In& in, TreeRec* tree) {
-  tree->role = in.U8();
-  if (tree->role < kModelTree || tree->role > kGraphicTree) return Damaged("a tree of unknown role");
-  // Children still expected at each open level; the stored root opens the first level.
-  std::vector<uint32_t> open;
+// Walks a tree chunk's graphics in pre-order, checking each record and its vertices, and
+// hands each to `on(record, vertices, parent)`, which returns the handle its children get as
+// their parent (the stored root gets `root`); a null handle stops the walk with `stopped`.
+template <typename Handle, typename On>
+Result WalkTree(std::string_view payload, Handle root, On on, bool* stopped = nullptr) {
+  In in(payload);
+  uint8_t role = in.U8();
+  if (role < kModelTree || role > kGraphicTree) return Damaged("a tree of unknown role");
+  // Children still expected at each open level, with the level's parent.
+  struct Level {
+    uint32_t left;
+    Handle parent;
+  };
+  std::vector<Level> open;
+  std::vector<VertexRec> vertices;
   bool first = true;
   while (first || !open.empty()) {
-    if (!open.empty()) --open.back();
+    if (!open.empty()) --open.back().left;
     GraphicRec g{};
     g.type = in.U8();
     g.flags = in.U32();
@@ -161,31 +171,38 @@ Result ParseTree(In& in, TreeRec* tree) {
     if (g.has_ref && !ReadVertex(in, &g.ref)) return Damaged("a reference point is not a finite point");
     g.custom = in.Text();
     g.vertex_count = in.Count(30);
-    g.first_vertex = uint32_t(tree->vertices.size());
     if (!in.ok()) return Damaged("a graphic record is cut short");
     if (std::find(std::begin(kKnownTypes), std::end(kKnownTypes), g.type) == std::end(kKnownTypes))
       return Damaged("a graphic of unknown kind " + std::to_string(g.type));
     if (g.has_matrix)
       for (double v : g.matrix)
         if (!Finite(v)) return Damaged("a matrix holds a value that is not a finite number");
-    for (uint32_t i = 0; i < g.vertex_count; ++i) {
-      VertexRec v;
+    vertices.resize(g.vertex_count);
+    for (VertexRec& v : vertices)
       if (!ReadVertex(in, &v)) return Damaged("a vertex is cut short or not a finite point");
-      tree->vertices.push_back(v);
-    }
     // Every child takes at least a record's worth of bytes.
     g.children = in.Count(kMinRecordSize);
     if (!in.ok()) return Damaged("a graphic's child count exceeds the file");
-    tree->graphics.push_back(g);
+    Handle self = first ? root : on(g, vertices, open.back().parent);
+    if (!self) {
+      if (stopped) *stopped = true;
+      return Result{};
+    }
     first = false;
     if (g.children > 0) {
       if (open.size() >= kMaxDepth) return Damaged("graphics are nested deeper than " + std::to_string(kMaxDepth));
-      open.push_back(g.children);
+      open.push_back({g.children, self});
     }
-    while (!open.empty() && open.back() == 0) open.pop_back();
+    while (!open.empty() && open.back().left == 0) open.pop_back();
   }
   if (!in.done()) return Damaged("a tree chunk holds bytes after its tree");
   return Result{};
+}
+
+Result ParseTree(std::string_view payload, TreeRec* tree) {
+  tree->role = payload.empty() ? 0 : uint8_t(payload[0]);
+  tree->payload = payload;
+  return WalkTree(payload, 1, [](const GraphicRec&, const std::vector<VertexRec>&, int) { return 1; });
 }
 
 Result ParseTable(In& in, TableRec* t) {
@@ -336,7 +353,7 @@ Result Parse(std::string_view file, FileRec* rec) {
       r = ParseStyles(in, &rec->styles);
     } else if (tag == kTagTree) {
       rec->trees.emplace_back();
-      r = ParseTree(in, &rec->trees.back());
+      r = ParseTree(payload, &rec->trees.back());
     } else if (tag == kTagEnd) {
       if (in.U32() != chunks || !in.done()) r = Damaged("the end chunk does not match the chunks before it");
       ended = true;
@@ -377,8 +394,13 @@ class StyleMap {
   }
   DB_UINT_PTR Get(StyleKind kind, uint32_t id) const {
     if (!id) return 0;
+    // Graphics in a row mostly share their styles.
+    if (last_id_[kind] == id) return last_[kind];
     auto it = map_.find(uint64_t(kind) << 32 | id);
-    return it != map_.end() && it->second ? it->second : (kind == kPen ? 1 : 0);
+    DB_UINT_PTR found = it != map_.end() && it->second ? it->second : (kind == kPen ? 1 : 0);
+    last_id_[kind] = id;
+    last_[kind] = found;
+    return found;
   }
 
  private:
@@ -397,6 +419,8 @@ class StyleMap {
     return id;
   }
   std::map<uint64_t, DWORD> map_;
+  mutable uint32_t last_id_[4] = {};
+  mutable DB_UINT_PTR last_[4] = {};
 };
 
 void ApplyTables(HDRAWING d, const std::vector<TableRec>& tables, bool settings) {
@@ -494,8 +518,8 @@ HVERTEX MakeVertex(const VertexRec& r) {
   return v;
 }
 
-// A graphic from its record (not yet linked); null when memory runs out.
-HGRAPHIC MakeGraphic(HDRAWING d, const GraphicRec& r, const TreeRec& tree, const StyleMap& styles) {
+// A graphic from its record and vertices (not yet linked); null when memory runs out.
+HGRAPHIC MakeGraphic(HDRAWING d, const GraphicRec& r, const std::vector<VertexRec>& vertices, const StyleMap& styles) {
   HGRAPHIC g = GraphicNewEx(d, r.regen, r.type, nullptr, 0);
   if (!g) return nullptr;
   // Root and detached marks belong to where a graphic is linked, not to the file.
@@ -530,8 +554,8 @@ HGRAPHIC MakeGraphic(HDRAWING d, const GraphicRec& r, const TreeRec& tree, const
       std::memset(g->custom_properties, 0, std::min(r.custom.size(), sizeof(void*)));
     }
   }
-  for (uint32_t i = 0; ok && i < r.vertex_count; ++i) {
-    HVERTEX v = MakeVertex(tree.vertices[r.first_vertex + i]);
+  for (std::size_t i = 0; ok && i < vertices.size(); ++i) {
+    HVERTEX v = MakeVertex(vertices[i]);
     ok = v && GraphicVertexAddEx(g, v, 1, 0);
     if (!ok && v) VertexDispose(&v);
   }
@@ -539,33 +563,25 @@ HGRAPHIC MakeGraphic(HDRAWING d, const GraphicRec& r, const TreeRec& tree, const
   return g;
 }
 
-// Builds the stored root's children under `target`; the graphics made are listed in `made`
-// (the top-level ones) so that a failure can take them away again.
+// Builds the stored root's children under `target`; the graphics made directly under it are
+// listed in `made` so that a failure can take them away again.
 bool BuildTree(HDRAWING d, const TreeRec& tree, HGRAPHIC target, const StyleMap& styles,
                std::vector<HGRAPHIC>* made) {
-  struct Level {
-    HGRAPHIC parent;
-    uint32_t left;
-  };
-  std::vector<Level> open;
-  if (tree.graphics.empty()) return true;
-  open.push_back({target, tree.graphics[0].children});
-  while (!open.empty() && open.back().left == 0) open.pop_back();
-  for (std::size_t i = 1; i < tree.graphics.size(); ++i) {
-    const GraphicRec& r = tree.graphics[i];
-    Level& level = open.back();
-    --level.left;
-    HGRAPHIC g = MakeGraphic(d, r, tree, styles);
-    if (!g) return false;
-    if (!GraphicAdd(level.parent, g)) {
-      GraphicDispose(&g);
-      return false;
-    }
-    if (level.parent == target) made->push_back(g);
-    if (r.children > 0) open.push_back({g, r.children});
-    while (!open.empty() && open.back().left == 0) open.pop_back();
-  }
-  return true;
+  bool stopped = false;
+  WalkTree<HGRAPHIC>(
+      tree.payload, target,
+      [&](const GraphicRec& r, const std::vector<VertexRec>& vertices, HGRAPHIC parent) -> HGRAPHIC {
+        HGRAPHIC g = MakeGraphic(d, r, vertices, styles);
+        if (!g) return nullptr;
+        if (!GraphicAdd(parent, g)) {
+          GraphicDispose(&g);
+          return nullptr;
+        }
+        if (parent == target) made->push_back(g);
+        return g;
+      },
+      &stopped);
+  return !stopped;
 }
 
 }  // namespace

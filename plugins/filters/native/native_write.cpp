@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include <map>
+#include <set>
 #include <vector>
 
 namespace native {
@@ -71,6 +72,28 @@ class Writer {
     tail.U32(crc);
     ++chunks_;
     return Put(head.bytes()) && Put(payload) && Put(tail.bytes());
+  }
+  // A chunk whose payload of exactly `length` bytes `produce(put)` hands over in pieces, so
+  // that a large tree never has to be held whole.
+  template <typename Produce>
+  bool StreamedChunk(uint32_t tag, uint32_t version, uint64_t length, Produce produce) {
+    Out head;
+    head.U32(tag);
+    head.U32(version);
+    head.U64(length);
+    uint32_t crc = Checksum(head.bytes().data(), head.bytes().size());
+    if (!Put(head.bytes())) return false;
+    uint64_t written = 0;
+    bool ok = produce([&](const std::string& piece) {
+      crc = Checksum(piece.data(), piece.size(), crc);
+      written += piece.size();
+      return Put(piece);
+    });
+    if (!ok || written != length) return false;
+    Out tail;
+    tail.U32(crc);
+    ++chunks_;
+    return Put(tail.bytes());
   }
   uint32_t chunks() const { return chunks_; }
 
@@ -214,9 +237,12 @@ std::string BrushStylesChunk(HTABLE t) {
 
 // The shared style records graphics refer to, by their IDs in the process's style tables.
 struct StyleUse {
-  std::map<uint64_t, bool> used;  // kind << 32 | id
+  std::set<uint64_t> used;  // kind << 32 | id
+  DB_UINT_PTR last[4] = {};  // graphics in a row mostly share their styles
   void Note(StyleKind kind, DB_UINT_PTR id) {
-    if (id) used[uint64_t(kind) << 32 | uint32_t(id)] = true;
+    if (!id || last[kind] == id) return;
+    last[kind] = id;
+    used.insert(uint64_t(kind) << 32 | uint32_t(id));
   }
 };
 
@@ -224,7 +250,7 @@ std::string StyleChunk(HAPP app, const StyleUse& use) {
   static const int kSlots[4] = {4, 10, 12, 27};
   Out o;
   std::vector<std::pair<uint64_t, std::string>> records;
-  for (const auto& [key, unused] : use.used) {
+  for (uint64_t key : use.used) {
     HTABLE t = AppGetTableEx(app, kSlots[key >> 32]);
     void* data = t ? TableEntryGetData(t, DWORD(key), nullptr) : nullptr;
     if (!data) continue;
@@ -247,68 +273,87 @@ void PutVertex(Out& o, const VertexStruct* v) {
   o.F64(v->z);
 }
 
-// A tree in pre-order: each graphic's record, its vertices, then its number of children.
-std::string TreeChunk(HGRAPHIC root, TreeRole role, StyleUse& styles, uint64_t* graphics) {
-  Out o;
-  o.Reserve(1 << 20);
-  o.U8(role);
+// The bytes of a graphic's record (below) without its vertices' and custom block's.
+constexpr uint64_t kRecordSize = 79;
+constexpr uint64_t kVertexSize = 30;
+
+std::size_t CustomSize(HGRAPHIC g) { return g->custom_properties ? DBAPIMemSize(g->custom_properties) : 0; }
+
+// One graphic's record: its fields, matrix, reference point, custom block, vertices and the
+// number of its children.
+void PutRecord(Out& o, HGRAPHIC g, uint32_t children, StyleUse& styles) {
+  o.U8(g->type);
+  o.U32(g->flags);
+  o.U32(g->regen_method);
+  o.U32(g->id);
+  o.I32(g->layer);
+  o.U32(uint32_t(g->pen));
+  o.U32(uint32_t(g->brush));
+  o.U32(uint32_t(g->text_style));
+  o.U32(uint32_t(g->style_3d));
+  styles.Note(kPen, g->pen);
+  styles.Note(kBrush, g->brush);
+  styles.Note(kTextStyle, g->text_style);
+  styles.Note(kStyle3D, g->style_3d);
+  o.U32(g->style_word[0]);
+  o.U32(g->style_word[1]);
+  o.I32(g->blueprint_style);
+  o.U16(g->type_state);
+  o.U16(g->type_state2);
+  for (uint32_t w : g->type_word) o.U32(w);
+  o.U8(g->matrix ? 1 : 0);
+  if (g->matrix)
+    for (double v : g->matrix->m) o.F64(v);
+  o.U8(g->reference_point ? 1 : 0);
+  if (g->reference_point) PutVertex(o, g->reference_point);
+  // The custom property block is kept as it is held, one block of bytes, but for its leading
+  // pointer to the parsed section, which means nothing outside this process.
+  if (std::size_t n = CustomSize(g)) {
+    std::string block(static_cast<const char*>(g->custom_properties), n);
+    std::memset(block.data(), 0, std::min(block.size(), sizeof(void*)));
+    o.Text(block);
+  } else {
+    o.U32(0);
+  }
+  o.U32(g->vertex_count);
+  DB_UINT_PTR pos = 0;
+  for (HVERTEX v = GraphicVertexFirst(g, &pos, 0, DB_VRT_MASK_ALL); v; v = GraphicVertexNext(g, &pos, 0, DB_VRT_MASK_ALL))
+    PutVertex(o, v);
+  o.U32(children);
+}
+
+// A tree chunk: the role, then the graphics in pre-order. Its length is summed first over the
+// records, then the records go out a megabyte at a time.
+bool WriteTree(Writer& w, HGRAPHIC root, TreeRole role, StyleUse& styles, uint64_t* graphics) {
+  std::vector<std::pair<HGRAPHIC, uint32_t>> order;  // graphic, number of children
   std::vector<HGRAPHIC> stack{root};
-  uint64_t count = 0;
+  uint64_t length = 1;
   while (!stack.empty()) {
     HGRAPHIC g = stack.back();
     stack.pop_back();
-    ++count;
-    o.U8(g->type);
-    o.U32(g->flags);
-    o.U32(g->regen_method);
-    o.U32(g->id);
-    o.I32(g->layer);
-    o.U32(uint32_t(g->pen));
-    o.U32(uint32_t(g->brush));
-    o.U32(uint32_t(g->text_style));
-    o.U32(uint32_t(g->style_3d));
-    styles.Note(kPen, g->pen);
-    styles.Note(kBrush, g->brush);
-    styles.Note(kTextStyle, g->text_style);
-    styles.Note(kStyle3D, g->style_3d);
-    o.U32(g->style_word[0]);
-    o.U32(g->style_word[1]);
-    o.I32(g->blueprint_style);
-    o.U16(g->type_state);
-    o.U16(g->type_state2);
-    for (uint32_t w : g->type_word) o.U32(w);
-    o.U8(g->matrix ? 1 : 0);
-    if (g->matrix) {
-      for (double v : g->matrix->m) o.F64(v);
-    }
-    o.U8(g->reference_point ? 1 : 0);
-    if (g->reference_point) PutVertex(o, g->reference_point);
-    // The custom property block is kept as it is held, one block of bytes, but for its leading
-    // pointer to the parsed section, which means nothing outside this process.
-    if (g->custom_properties) {
-      std::string block(static_cast<const char*>(g->custom_properties), DBAPIMemSize(g->custom_properties));
-      std::memset(block.data(), 0, std::min(block.size(), sizeof(void*)));
-      o.Text(block);
-    } else {
-      o.U32(0);
-    }
-    o.U32(g->vertex_count);
-    DB_UINT_PTR pos = 0;
-    for (HVERTEX v = GraphicVertexFirst(g, &pos, 0, DB_VRT_MASK_ALL); v; v = GraphicVertexNext(g, &pos, 0, DB_VRT_MASK_ALL))
-      PutVertex(o, v);
-    // Children: their number, then each child's subtree (pushed in reverse for pre-order).
     std::size_t mark = stack.size();
-    uint32_t children = 0;
-    pos = 0;
-    for (HGRAPHIC c = GraphicFirst(g, &pos, 0, DB_GRF_MASK_ALL); c; c = GraphicNext(g, &pos, 0, DB_GRF_MASK_ALL)) {
+    DB_UINT_PTR pos = 0;
+    for (HGRAPHIC c = GraphicFirst(g, &pos, 0, DB_GRF_MASK_ALL); c; c = GraphicNext(g, &pos, 0, DB_GRF_MASK_ALL))
       stack.push_back(c);
-      ++children;
-    }
     std::reverse(stack.begin() + std::ptrdiff_t(mark), stack.end());
-    o.U32(children);
+    order.emplace_back(g, uint32_t(stack.size() - mark));
+    length += kRecordSize + (g->matrix ? 128 : 0) + (g->reference_point ? kVertexSize : 0) + CustomSize(g) +
+              kVertexSize * g->vertex_count;
   }
-  *graphics += count;
-  return std::move(o.bytes());
+  *graphics += order.size();
+  return w.StreamedChunk(kTagTree, 1, length, [&](auto put) {
+    Out o;
+    o.Reserve((1 << 20) + 4096);
+    o.U8(role);
+    for (const auto& [g, children] : order) {
+      PutRecord(o, g, children, styles);
+      if (o.bytes().size() >= (1 << 20)) {
+        if (!put(o.bytes())) return false;
+        o.bytes().clear();
+      }
+    }
+    return put(o.bytes());
+  });
 }
 
 }  // namespace
@@ -351,7 +396,7 @@ Result Save(HGRAPHIC graphic, HDRAWING drawing, HAPP app, IStream* out) {
     trees.emplace_back(graphic, kGraphicTree);
   }
   for (auto& [root, role] : trees)
-    if (!w.Chunk(kTagTree, 1, TreeChunk(root, role, styles, &graphics))) return fail("a graphic tree");
+    if (!WriteTree(w, root, role, styles, &graphics)) return fail("a graphic tree");
   if (!w.Chunk(kTagStyleRecords, 1, StyleChunk(app, styles))) return fail("the style records");
   Out end;
   end.U32(w.chunks());
