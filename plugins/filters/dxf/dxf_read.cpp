@@ -280,7 +280,11 @@ class Parser {
         line_type_index_[key] = int32_t(file_->line_types.size());
         file_->line_types.push_back(std::move(t));
       } else if (what == "STYLE") {
-        file_->Skip("text style (STYLE)", "text styles are not carried over by this filter yet");
+        // The standard style every file declares carries nothing of the drawing's own.
+        std::string name;
+        for (const Pair& g : group_)
+          if (g.code == 2) name = Upper(Trim(g.value));
+        if (name != "STANDARD") file_->Skip("text style (STYLE)", "text styles are not carried over by this filter yet");
       }
     }
     return in_.error().empty() ? in_.Fail("the tables section has no ENDSEC") : false;
