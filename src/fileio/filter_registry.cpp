@@ -86,9 +86,11 @@ struct FilterState {
   bool rewrite = true;
 };
 std::mutex g_states_lock;
+// Lives as long as the process: an application may be disposed by an exit handler after the
+// statics of this file are gone.
 std::map<const AppStruct*, std::unique_ptr<FilterState>>& States() {
-  static std::map<const AppStruct*, std::unique_ptr<FilterState>> states;
-  return states;
+  static auto* states = new std::map<const AppStruct*, std::unique_ptr<FilterState>>;
+  return *states;
 }
 
 // A descriptor made by a registration, waiting to be entered in the table.
