@@ -99,7 +99,10 @@ int32_t Register(const char* const (&texts)[N], DbSafeArray** strings) {
   for (std::size_t i = 0; i < N; ++i) {
     std::u16string w(texts[i], texts[i] + std::strlen(texts[i]));
     int32_t index = int32_t(i);
-    DbSafeArrayPutElement(a, &index, DbSysAllocString(w.c_str()));
+    // The array keeps its own copy of the text.
+    BSTR text = DbSysAllocString(w.c_str());
+    DbSafeArrayPutElement(a, &index, text);
+    DbSysFreeString(text);
   }
   *strings = a;
   return int32_t(N);
