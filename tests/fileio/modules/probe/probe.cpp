@@ -61,7 +61,9 @@ DRAWBASE_API int32_t FilterInit(DbSafeArray** strings) {
   for (uint32_t i = 0; i < n; ++i) {
     std::u16string w(kStrings[i], kStrings[i] + std::strlen(kStrings[i]));
     int32_t index = int32_t(i);
-    DbSafeArrayPutElement(a, &index, DbSysAllocString(w.c_str()));
+    BSTR text = DbSysAllocString(w.c_str());  // the array keeps its own copy
+    DbSafeArrayPutElement(a, &index, text);
+    DbSysFreeString(text);
   }
   *strings = a;
   return int32_t(n);
