@@ -158,15 +158,15 @@ class Tokeniser {
   std::vector<Token> tokens_;
 };
 
-struct ShapeSpec {
+struct ShapeFields {
   std::string font, name, text;
   long long number = 0;
   bool has_number = false;
   double length = 0, scale = 1, angle = 0, x = 0, y = 0;
 };
 
-// Reads one key=value pair into the spec; false when the value is malformed.
-bool TakePair(std::string_view pair, ShapeSpec* s) {
+// Reads one key=value pair into the fields; false when the value is malformed.
+bool TakePair(std::string_view pair, ShapeFields* s) {
   size_t eq = pair.find('=');
   if (eq == std::string_view::npos) return pair.empty();
   std::string_view key = pair.substr(0, eq), value = pair.substr(eq + 1);
@@ -184,8 +184,8 @@ bool TakePair(std::string_view pair, ShapeSpec* s) {
   return true;
 }
 
-// The shape a spec names, made in the shape table when needed; the kind through `kind`.
-DWORD MakeShape(HTABLE shapes, const ShapeSpec& s, WORD* kind) {
+// The shape the fields name, made in the shape table when needed; the kind through `kind`.
+DWORD MakeShape(HTABLE shapes, const ShapeFields& s, WORD* kind) {
   if (!s.font.empty() && !s.text.empty()) {
     *kind = DB_SHAPE_TEXT;
     return ShapeNewText(shapes, s.font.c_str(), s.text.c_str());
@@ -222,10 +222,10 @@ bool LoadRecord(HTABLE table, HTABLE shapes, const StoreRecord& rec, Tokeniser* 
       ++i;
       continue;
     }
-    ShapeSpec spec;
+    ShapeFields fields;
     bool ok = true, closed = false;
     for (; i < tokens.size(); ++i) {
-      ok = TakePair(tokens[i].text, &spec) && ok;
+      ok = TakePair(tokens[i].text, &fields) && ok;
       if (tokens[i].close) {
         closed = true;
         ++i;
@@ -233,13 +233,13 @@ bool LoadRecord(HTABLE table, HTABLE shapes, const StoreRecord& rec, Tokeniser* 
       }
     }
     WORD kind = DB_SHAPE_NONE;
-    DWORD shape = ok && closed ? MakeShape(shapes, spec, &kind) : 0;
+    DWORD shape = ok && closed ? MakeShape(shapes, fields, &kind) : 0;
     if (!shape) {
       DB_TRACE("line style '%s': a shape item was dropped", platform::Utf16ToUtf8(rec.name).c_str());
       continue;
     }
-    items[n] = -spec.length;
-    ShapeStructNew(&forms[n], kind, shape, spec.angle * kDegToRad, spec.scale, spec.x, spec.y, 0);
+    items[n] = -fields.length;
+    ShapeStructNew(&forms[n], kind, shape, fields.angle * kDegToRad, fields.scale, fields.x, fields.y, 0);
     ++n;
   }
   return DefineStyle(table, rec.name, 0, 1, n, items, forms) != 0;
