@@ -521,6 +521,59 @@ uint64_t TreeDigest(HGRAPHIC root) {
   return h;
 }
 
+// The drawn geometry of a tree in drawing order: for every graphic that is not a group or a
+// container, its kind, layer and vertices. This is what a DXF file carries; it keeps no
+// identifiers and no groups (their members are written in their place).
+struct Leaf {
+  uint32_t type;
+  int64_t layer;
+  std::vector<double> xyz;
+};
+
+std::vector<Leaf> DrawnGeometry(HGRAPHIC root) {
+  std::vector<Leaf> leaves;
+  std::vector<HGRAPHIC> stack{root};
+  while (!stack.empty()) {
+    HGRAPHIC g = stack.back();
+    stack.pop_back();
+    if (g != root && g->type != DB_GRF_TYPE_GROUP && g->type != DB_GRF_TYPE_CONTAINER) {
+      Leaf leaf{g->type, int64_t(g->layer), {}};
+      DB_UINT_PTR pos = 0;
+      for (HVERTEX v = GraphicVertexFirst(g, &pos, 0, DB_VRT_MASK_ALL); v; v = GraphicVertexNext(g, &pos, 0, DB_VRT_MASK_ALL))
+        leaf.xyz.insert(leaf.xyz.end(), {v->x, v->y, v->z});
+      leaves.push_back(std::move(leaf));
+    }
+    std::size_t mark = stack.size();
+    DB_UINT_PTR pos = 0;
+    for (HGRAPHIC c = GraphicFirst(g, &pos, 0, DB_GRF_MASK_ALL); c; c = GraphicNext(g, &pos, 0, DB_GRF_MASK_ALL))
+      stack.push_back(c);
+    std::reverse(stack.begin() + std::ptrdiff_t(mark), stack.end());
+  }
+  return leaves;
+}
+
+// Same drawn geometry; coordinates agree to 1e-9 of the drawing's size (an arc written as centre,
+// radius and angles comes back through sines and cosines).
+bool SameGeometry(HGRAPHIC a, HGRAPHIC b) {
+  std::vector<Leaf> x = DrawnGeometry(a), y = DrawnGeometry(b);
+  if (x.size() != y.size()) return false;
+  double size = 1;
+  for (const Leaf& l : x)
+    for (double v : l.xyz) size = std::max(size, std::fabs(v));
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (x[i].type != y[i].type || x[i].layer != y[i].layer || x[i].xyz.size() != y[i].xyz.size()) return false;
+    for (std::size_t k = 0; k < x[i].xyz.size(); ++k)
+      if (!(std::fabs(x[i].xyz[k] - y[i].xyz[k]) <= 1e-9 * size)) return false;
+  }
+  return true;
+}
+
+bool IsDxfPath(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".dxf";
+}
+
 std::string SaveAndReadBack(DemoRun& run) {
   const std::string& path = run.options.save;
   char error[1024] = "";
@@ -531,13 +584,16 @@ std::string SaveAndReadBack(DemoRun& run) {
   if (!copy || !DrawingCreateRootGraphic(copy)) return "cannot make a drawing to read into";
   int opened = GraphicFileOpenEx(nullptr, copy, run.app, path.c_str(), nullptr, error, sizeof error,
                                  DB_FILTER_SELECT_EXTENSION, 0, 0);
-  bool same = opened == 1 && TreeDigest(DrawingGetModelRoot(copy)) == TreeDigest(run.root);
+  // A native file keeps the whole tree; a DXF file keeps the drawn geometry.
+  const bool dxf = IsDxfPath(path);
+  bool same = opened == 1 && (dxf ? SameGeometry(run.root, DrawingGetModelRoot(copy))
+                                  : TreeDigest(DrawingGetModelRoot(copy)) == TreeDigest(run.root));
   AppDeleteDrawing(run.app, copy);
   DrawingDispose(&copy);
   if (opened != 1) return "cannot read back " + path + ": " + error;
   std::error_code ec;
   run.file_check = "saved to " + path + " (" + cli::FormatBytes(double(std::filesystem::file_size(path, ec))) +
-                   ") and read back: " + (same ? "identical" : "DIFFERENT");
+                   ") and read back: " + (same ? (dxf ? "the same geometry (DXF keeps no groups or identifiers)" : "identical") : "DIFFERENT");
   return same ? "" : "the drawing read back from " + path + " differs from the one saved";
 }
 

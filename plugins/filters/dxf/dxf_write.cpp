@@ -140,20 +140,27 @@ void Multiply(const double* a, const double* b, double* out) {
     }
 }
 
+// Gathers the drawable graphics under `root` in drawing order (depth first, a group's members
+// in its place), so that what is drawn over what stays the same in the file.
 void Gather(HGRAPHIC root, bool paper, Gathered* out) {
   struct Frame {
     HGRAPHIC g;
     bool has_matrix;
     MatrixStruct m;
+    DB_UINT_PTR pos = 0;
+    bool started = false;
   };
   std::vector<Frame> stack;
-  Frame top{root, false, {}};
-  stack.push_back(top);
+  stack.push_back(Frame{root, false, {}});
   while (!stack.empty()) {
-    Frame f = stack.back();
-    stack.pop_back();
-    DB_UINT_PTR pos = 0;
-    for (HGRAPHIC c = GraphicFirst(f.g, &pos, 0, DB_GRF_MASK_ALL); c; c = GraphicNext(f.g, &pos, 0, DB_GRF_MASK_ALL)) {
+    Frame& f = stack.back();
+    HGRAPHIC c = f.started ? GraphicNext(f.g, &f.pos, 0, DB_GRF_MASK_ALL) : GraphicFirst(f.g, &f.pos, 0, DB_GRF_MASK_ALL);
+    f.started = true;
+    if (!c) {
+      stack.pop_back();
+      continue;
+    }
+    {
       // The matrix in force: the child's own after its groups'.
       Frame cf{c, f.has_matrix, f.m};
       if (c->matrix) {
@@ -161,11 +168,11 @@ void Gather(HGRAPHIC root, bool paper, Gathered* out) {
         else cf.m = *c->matrix;
         cf.has_matrix = true;
       }
-      const MatrixStruct* m = cf.has_matrix ? &cf.m : nullptr;
       if (c->type == DB_GRF_TYPE_GROUP || c->type == DB_GRF_TYPE_CONTAINER) {
-        stack.push_back(cf);
+        stack.push_back(cf);  // `f` is not used after this
         continue;
       }
+      const MatrixStruct* m = cf.has_matrix ? &cf.m : nullptr;
       bool drawable = (c->type == DB_GRF_TYPE_GENERAL && c->vertex_count >= 2) ||
                       (c->type == DB_GRF_TYPE_ARC && c->vertex_count == 3);
       if (!drawable) {
