@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 
 #include "common/pictures.h"
@@ -57,4 +58,56 @@ TEST(RenderCommand, BadUsageAndUnwritablePlacesFailCleanly) {
   CliResult help = RunCli({"render", "--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("--format"), std::string::npos);
+}
+
+// Drawing files: what the demo saved (native and DXF) and a DXF made by an outside writer are
+// opened through the filters and drawn; a file that cannot be read leaves no picture.
+TEST(RenderCommand, DrawsDrawingFiles) {
+  std::string dir = FreshFolder("render_files");
+  // The demo lays its graphics out in a strip: both files draw the same strip, pixel for pixel.
+  Picture pictures[2];
+  const char* exts[2] = {"dbd", "dxf"};
+  for (int i = 0; i < 2; ++i) {
+    std::string saved = dir + "/demo." + exts[i];
+    CliResult demo = RunCli({"demo", "--graphics", "300", "--quiet", "--profile-dir", dir, "--save", saved});
+    ASSERT_EQ(demo.exit_code, 0) << demo.err;
+    std::string png = dir + "/demo-" + exts[i] + ".png";
+    CliResult r = RunCli({"render", saved, "--size", "320x240", "-o", png});
+    ASSERT_EQ(r.exit_code, 0) << exts[i] << ": " << r.err;
+    EXPECT_NE(r.out.find("with opening the drawing"), std::string::npos) << r.out;
+    ASSERT_TRUE(ReadPng(png, &pictures[i])) << exts[i];
+    EXPECT_GT(pictures[i].CountOther(0x00FFFFFF), 250u) << exts[i];
+  }
+  EXPECT_EQ(pictures[0].pixels, pictures[1].pixels);
+
+  std::string outside = dir + "/outside.dxf";
+  std::string make = "/usr/bin/python3 " + std::string(DRAWBASE_SOURCE_DIR) + "/tests/fileio/dxf_outside.py make '" +
+                     outside + "' >/dev/null 2>&1";
+  if (std::system(make.c_str()) == 0) {
+    CliResult r = RunCli({"render", outside, "--size", "200x200", "-o", dir + "/outside.svg"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(IsSvgFile(dir + "/outside.svg"));
+    // A picture of the outside file shows its lines, arcs and polylines.
+    ASSERT_EQ(RunCli({"render", outside, "--size", "200x200", "-o", dir + "/outside.png"}).exit_code, 0);
+    Picture picture;
+    ASSERT_TRUE(ReadPng(dir + "/outside.png", &picture));
+    EXPECT_GT(picture.CountOther(0x00FFFFFF), 1000u);
+  }
+
+  std::string damaged = dir + "/damaged.dxf";
+  std::ofstream(damaged) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {{"render", dir + "/missing.dxf", "-o", dir + "/x.png"}, 1},
+      {{"render", damaged, "-o", dir + "/x.png"}, 1},
+      {{"render", dir + "/demo.dxf", "--graphics", "10", "-o", dir + "/x.png"}, 2},
+  };
+  for (const Case& c : cases) {
+    CliResult r = RunCli(c.args);
+    EXPECT_EQ(r.exit_code, c.code) << c.args[1] << ": " << r.out;
+    EXPECT_FALSE(r.err.empty());
+  }
+  EXPECT_FALSE(fs::exists(dir + "/x.png"));
 }

@@ -1,6 +1,6 @@
-// drawbase render [--graphics N] [--size WxH] [--dpi N] [--format png|svg|pdf] -o FILE:
-// builds the demo drawing, fits a viewport on an image device to it, redraws it and writes
-// the picture.
+// drawbase render [DRAWING] [--graphics N] [--size WxH] [--dpi N] [--format png|svg|pdf] -o FILE:
+// opens a drawing file (or builds the demo drawing), fits a viewport on an image device to it,
+// redraws it and writes the picture.
 #include "command.h"
 
 #include <drawbase/device.h>
@@ -13,24 +13,31 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "demo_drawing.h"
+#include "drawing_files.h"
 #include "progress.h"
 #include "view_session.h"
 
 namespace {
 
 const char kHelp[] =
-    "Usage: drawbase render [--graphics N] [--size WxH] [--dpi N] [--format png|svg|pdf] -o FILE\n"
+    "Usage: drawbase render [DRAWING] [--graphics N] [--size WxH] [--dpi N] [--format png|svg|pdf] -o FILE\n"
     "\n"
-    "Builds the demo drawing (see 'drawbase demo --help': lines, quarter arcs, polylines and\n"
-    "groups, here on a square grid), fits it to the page keeping its proportions, redraws it\n"
-    "and writes the picture to FILE.\n"
+    "Opens DRAWING with the installed file filters (see 'drawbase filters'), or without it builds\n"
+    "the demo drawing (see 'drawbase demo --help': lines, quarter arcs, polylines and groups,\n"
+    "here on a square grid), fits its model space to the page keeping its proportions, redraws\n"
+    "it and writes the picture to FILE.\n"
+    "\n"
+    "Examples:\n"
+    "  drawbase render plan.dxf -o plan.png\n"
+    "  drawbase render --graphics 100000 --size 3200x2400 -o grid.svg\n"
     "\n"
     "Options:\n"
-    "  --graphics N      graphics to build, 1 to 100000000 (default 10000)\n"
+    "  --graphics N      graphics of the demo drawing, 1 to 100000000 (default 10000); not with DRAWING\n"
     "  --size WxH        picture size in pixels (points for PDF), 1 to 32768 each (default 1600x1200)\n"
     "  --dpi N           resolution of the picture, 1 to 2400 (default 96)\n"
     "  --format F        png, svg or pdf (default: from the extension of FILE, else png)\n"
@@ -42,6 +49,8 @@ const char kHelp[] =
     "success, 1 the work failed (the message says why), 2 bad usage.\n";
 
 struct Options {
+  std::string input;  // the drawing file to open; empty: build the demo drawing
+  bool graphics_given = false;
   uint64_t graphics = 10000;
   int32_t width = 1600, height = 1200, dpi = 96;
   int32_t format = 0;
@@ -75,6 +84,7 @@ int ParseArgs(const std::vector<std::string>& args, Options* o) {
     if (a == "--graphics") {
       if (!has_value || !ParseWhole(value, 1, 1e8, &v)) return cli::UsageError("--graphics takes a count from 1 to 100000000");
       o->graphics = uint64_t(v);
+      o->graphics_given = true;
     } else if (a == "--size") {
       size_t x = value.find('x');
       double w = 0, h = 0;
@@ -90,11 +100,16 @@ int ParseArgs(const std::vector<std::string>& args, Options* o) {
     } else if (a == "-o" || a == "--output") {
       if (!has_value || value.empty()) return cli::UsageError(a + " takes the path of the picture to write");
       o->output = value;
+    } else if (!a.empty() && a[0] != '-' && o->input.empty()) {
+      o->input = a;
+      continue;  // a drawing file takes no value
     } else {
       return cli::UsageError("unknown argument '" + a + "' (see 'drawbase render --help')");
     }
     ++i;
   }
+  if (!o->input.empty() && o->graphics_given)
+    return cli::UsageError("--graphics builds the demo drawing: give it or a DRAWING to open, not both");
   if (o->output.empty()) return cli::UsageError("no output file: give -o FILE (see 'drawbase render --help')");
   if (!o->format) {
     size_t dot = o->output.rfind('.');
@@ -162,13 +177,24 @@ int Run(const std::vector<std::string>& args) {
   Options o;
   if (int rc = ParseArgs(args, &o); rc != cli::kOk) return rc;
   auto start = std::chrono::steady_clock::now();
+  // The file session (its application and filters) outlives the view of its drawing.
+  std::unique_ptr<cli::FileSession> files;
   Session s;
-  if (std::string error = Build(s, o); !error.empty()) return cli::Failure(error);
+  uint64_t graphics = o.graphics;
+  if (o.input.empty()) {
+    if (std::string error = Build(s, o); !error.empty()) return cli::Failure(error);
+  } else {
+    files = std::make_unique<cli::FileSession>();
+    s.drawing = files->NewDrawing();
+    if (!s.drawing) return cli::Failure("the application or its drawing could not be created");
+    if (std::string error = cli::OpenFile(*files, s.drawing, o.input); !error.empty()) return cli::Failure(error);
+    graphics = cli::CountGraphics(s.drawing).model;
+  }
   if (std::string error = Fit(s, o); !error.empty()) return cli::Failure(error);
   auto drawn_at = std::chrono::steady_clock::now();
   int32_t shown = 0;
   {
-    cli::Progress progress("drawing", o.graphics);
+    cli::Progress progress("drawing", graphics);
     Drawn drawn{&progress};
     shown = DrawingRedraw(s.drawing, s.vp, nullptr, 1, &CountDrawn, &drawn, 1);
     progress.Finish();
@@ -178,11 +204,12 @@ int Run(const std::vector<std::string>& args) {
   auto end = std::chrono::steady_clock::now();
   std::chrono::duration<double> total = end - start, drawing = end - drawn_at;
   std::printf("%s\n", o.output.c_str());
-  std::printf("%d x %d %s, %s graphics drawn in %.3f s (%.3f s with building the drawing)\n", o.width, o.height,
-              FormatName(o.format), cli::FormatCount(uint64_t(shown)).c_str(), drawing.count(), total.count());
+  std::printf("%d x %d %s, %s graphics drawn in %.3f s (%.3f s with %s the drawing)\n", o.width, o.height,
+              FormatName(o.format), cli::FormatCount(uint64_t(shown)).c_str(), drawing.count(), total.count(),
+              o.input.empty() ? "building" : "opening");
   return cli::kOk;
 }
 
 }  // namespace
 
-DRAWBASE_COMMAND("render", "draw the demo drawing into a PNG, SVG or PDF picture", kHelp, &Run);
+DRAWBASE_COMMAND("render", "draw a drawing file or the demo drawing into a PNG, SVG or PDF picture", kHelp, &Run);
