@@ -2,6 +2,7 @@
 
 #include <drawbase/app.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,8 +75,29 @@ std::string ReadScratchFile(const std::string& path) {
 
 std::string FontsFolder() { return ScratchPath("fonts"); }
 
+// The modules the library loads and unloads (file filters, regeneration methods, companions)
+// are pinned in the process for its whole run: the fuzzer keeps the coverage counters of every
+// instrumented module it has seen, and touches them after each input, so a module must not go
+// away once loaded. Loading with RTLD_NODELETE marks the file as never unloaded, whoever
+// loads it next.
+void PinModules() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&AppNewEx), &info) || !info.dli_fname) return;
+  std::error_code ec;
+  const fs::path lib = fs::canonical(info.dli_fname, ec).parent_path();
+  if (ec) return;
+  for (const fs::path& dir : {lib, lib / "Filters", lib / "Regens"}) {
+    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+      const fs::path& file = e.path();
+      if (file.extension() != ".so" || file.filename().string().rfind("libdrawbase", 0) == 0) continue;
+      dlopen(file.c_str(), RTLD_LAZY | RTLD_NODELETE);
+    }
+  }
+}
+
 AppStruct* Application() {
   if (!g_app) {
+    PinModules();
     std::string profile = ScratchPath("application.xml");
     fs::create_directories(FontsFolder());
     std::u16string p(profile.begin(), profile.end()), f;
