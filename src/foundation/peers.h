@@ -114,6 +114,42 @@ struct RegenDispatch {
   // Regenerates through the graphic's method; the application's intrinsic-property method
   // stands in for a graphic without one.
   int32_t (*regen)(AppStruct* app, GraphicStruct* graphic);
+
+  // The properties of a method, read by the property system (src/graphics). Each slot has the
+  // signature of the exported function it names, so regen fills it with that function.
+  // RegenMethodPropertyCount: the number of the method's properties. Empty: 0.
+  int32_t (*property_count)(AppStruct* app, uint32_t method, GraphicStruct* graphic);
+  // RegenMethodPropertyMap: writes the method's property IDs to `ids` (room for
+  // property_count of them) and returns how many it wrote. Empty: 0, nothing written.
+  int32_t (*property_map)(AppStruct* app, uint32_t method, GraphicStruct* graphic, DWORD* ids);
+  // RegenMethodGetPropertyName: the name of `property` (at most size - 1 characters and a
+  // terminator; size 0 writes nothing) and its length; 0 when unknown. Empty: 0.
+  int32_t (*property_name)(AppStruct* app, uint32_t method, GraphicStruct* graphic, DWORD property,
+                           char* buffer, int32_t size, DWORD flags);
+  // RegenMethodGetPropertyType: the value type of `property`, or its text type when `as_text`
+  // is non-zero. Empty: VT_EMPTY (unknown).
+  VARTYPE (*property_type)(AppStruct* app, uint32_t method, GraphicStruct* graphic, DWORD property,
+                           int as_text);
+  // RegenMethodGetIDsOfNames: the IDs of `count` names (an unknown name keeps -1); 1 when all
+  // were resolved. Empty: 0, `ids` untouched.
+  int (*ids_of_names)(AppStruct* app, uint32_t method, GraphicStruct* graphic,
+                      const char* const* names, uint32_t count, DWORD locale, int32_t* ids);
+  // RegenMethodGetPropertyEx: reads `property` into `value` converted to `type` (VT_VARIANT:
+  // as stored); 1 read, 0 failed, -1 "not set" (the graphic follows its object style). Empty: 0.
+  int32_t (*get_property)(AppStruct* app, uint32_t method, GraphicStruct* graphic, DWORD property,
+                          int as_text, VARTYPE type, VARIANT* value);
+  // RegenMethodSetProperty: writes `property` from `value`, data of VARTYPE `type` (VT_VARIANT:
+  // a VARIANT); 1 only when the value was stored. Empty: 0.
+  int (*set_property)(AppStruct* app, uint32_t method, GraphicStruct* graphic, DWORD property,
+                      VARTYPE type, const void* value, DWORD flags);
+  // RegenMethodGetBaseID: the first property ID of the method's block. Empty: 0.
+  DWORD (*base_id)(AppStruct* app, uint32_t method, GraphicStruct* graphic);
+  // RegenMethodFromName: the ID of the method called `name`; 0 for "Internal" and for an
+  // unknown name. Empty: 0.
+  uint32_t (*from_name)(AppStruct* app, const char* name);
+  // RegenMethodName: the method's name (at most size - 1 characters and a terminator) and its
+  // length; method 0 is "Internal". Empty: 0, nothing written.
+  int32_t (*name)(AppStruct* app, uint32_t method, char* buffer, int32_t size);
 };
 
 // ---- Filled by src/tables (the layer table) -- read by src/graphics, the line styles, src/redraw ---
