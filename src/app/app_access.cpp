@@ -142,7 +142,12 @@ extern "C" DRAWBASE_API DrawingStruct* AppDrawingNewEx(AppStruct* handle, int lo
           }
           if (addToApp) {
             AppAddDrawing(app, d);
-            if (loadDefaults) DrawingMakeDefaults(d);
+            // Defaults that could not be made for want of memory fail the drawing as a whole.
+            if (loadDefaults && !DrawingMakeDefaults(d) && DBAPIResult(0) != 0) {
+              DrawingDispose(&d);
+              DBAPISetResult(1);
+              return nullptr;
+            }
           }
         }
         return d;

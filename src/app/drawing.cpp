@@ -14,6 +14,7 @@
 #include "foundation/companions.h"
 #include "foundation/host_automation.h"
 #include "foundation/map_blocks.h"
+#include "graphics/property_trees.h"
 #include "graphics/root_links.h"
 #include "notify/subscriptions.h"
 #include "platform/memory.h"
@@ -98,6 +99,7 @@ void Destroy(DrawingStruct* d) {
   // Other graphics the drawing made roots (a current root set apart, replaced roots) outlive
   // it: they lose their link to it.
   graphics::DetachRoots(d);
+  graphics::DisposePropertyTrees(d);
   DisposeDrawingTable(d, DB_DWG_TABLE_PROPERTYTREES);
   d->property_trees = nullptr;
   StopStep(d, DrawingStep::Blocks);

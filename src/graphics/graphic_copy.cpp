@@ -1,5 +1,7 @@
 // Regeneration entry, deep copies and extents of graphics.
+#include "graphics/custom_block.h"
 #include "graphics/drawing_link.h"
+#include "graphics/eed_internal.h"
 #include "graphics/graphic_internal.h"
 #include "graphics/peers.h"
 
@@ -117,16 +119,6 @@ ExtentsStruct* CopyOut(const double* box, ExtentsStruct* out, const MatrixStruct
   return out;
 }
 
-bool CopyCustomProperties(GraphicStruct* to, const GraphicStruct* from) {
-  if (!from->custom_properties) return true;
-  std::size_t size = DBAPIMemSize(from->custom_properties);
-  to->custom_properties = DBAPINewEx(size);
-  if (!to->custom_properties) return false;
-  std::memcpy(to->custom_properties, from->custom_properties, size);
-  // The first word caches the parsed section of the source; the copy parses its own.
-  std::memset(to->custom_properties, 0, sizeof(void*));
-  return true;
-}
 
 void TakeBit(GraphicStruct* to, const GraphicStruct* from, uint32_t bit) {
   to->flags = (to->flags & ~bit) | (from->flags & bit);
@@ -156,7 +148,14 @@ GraphicStruct* CopyRecord(GraphicStruct* src, const MatrixStruct* matrix, uint32
   }
   SetExtentsDirty(copy);
   if (src->matrix) ok = (copy->matrix = MatrixCopyEx(src->matrix)) != nullptr;
-  if (ok && !(mode & 0x20)) ok = CopyCustomProperties(copy, src);
+  if (ok && !(mode & 0x20)) ok = CopyCustomBlock(copy, src);
+  if (ok && src->data_kind == 4 && src->data && copy->data_kind == 4) {
+    // The copy's own EED table holds copies of the source's entries.
+    auto table = reinterpret_cast<HTABLE>(copy->data);
+    EedDisposeTable(&table);
+    copy->data = reinterpret_cast<DB_UINT_PTR>(EedCopyTable(reinterpret_cast<HTABLE>(src->data)));
+    ok = copy->data != 0;
+  }
   if (ok && src->reference_point) {
     copy->reference_point = VertexCopy(src->reference_point, matrix);
     ok = copy->reference_point != nullptr;

@@ -1,6 +1,8 @@
 // Graphic records: creation from the pool, disposal of whole subtrees, the wrapper and the
 // plain accessors.
+#include "graphics/custom_block.h"
 #include "graphics/drawing_link.h"
+#include "graphics/eed_internal.h"
 #include "graphics/graphic_internal.h"
 #include "graphics/peers.h"
 #include "graphics/root_links.h"
@@ -80,6 +82,8 @@ bool InitType(GraphicStruct* g, const GraphicStruct* templ) {
     case DB_GRF_TYPE_EED:
       g->data_kind = 4;
       g->flags |= DB_GRF_UNLIMITED;
+      g->data = reinterpret_cast<DB_UINT_PTR>(EedNewTable());
+      if (!g->data) return false;
       break;
     case DB_GRF_TYPE_SURFACE:
       g->flags &= ~DB_GRF_2D;
@@ -95,8 +99,12 @@ void ReleaseTypeData(GraphicStruct* g) {
     DBAPIDisposeEx(p);
     p = nullptr;
   }
-  DBAPIDisposeEx(g->custom_properties);
-  g->custom_properties = nullptr;
+  ReleaseCustomBlock(g);
+  if (g->data_kind == 4 && g->data) {
+    auto table = reinterpret_cast<HTABLE>(g->data);
+    EedDisposeTable(&table);
+    g->data = 0;
+  }
   if (g->matrix) {
     ReleaseMatrix(g->matrix);
     g->matrix = nullptr;
