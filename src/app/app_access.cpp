@@ -142,11 +142,16 @@ extern "C" DRAWBASE_API DrawingStruct* AppDrawingNewEx(AppStruct* handle, int lo
           }
           if (addToApp) {
             AppAddDrawing(app, d);
-            // Defaults that could not be made for want of memory fail the drawing as a whole.
-            if (loadDefaults && !DrawingMakeDefaults(d) && DBAPIResult(0) != 0) {
-              DrawingDispose(&d);
-              DBAPISetResult(1);
-              return nullptr;
+            // Defaults that could not be made for want of memory fail the drawing as a whole
+            // (a result code left pending by the caller is kept, and not taken for theirs).
+            if (loadDefaults) {
+              uint16_t pending = DBAPIResult(1);
+              if (!DrawingMakeDefaults(d) && DBAPIResult(0) != 0) {
+                DrawingDispose(&d);
+                DBAPISetResult(1);
+                return nullptr;
+              }
+              if (pending) DBAPISetResult(pending);
             }
           }
         }
