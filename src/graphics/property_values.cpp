@@ -409,7 +409,10 @@ bool GetBuiltin(GraphicStruct* g, DWORD id, bool as_text, VARIANT* out) {
       if (!IsClosed(g)) return false;
       PutReal(out, Area(g));
       return true;
-    case 113: PutReal(out, Length(g, true)); return true;
+    case 113:
+      if (!IsClosed(g)) return false;
+      PutReal(out, Length(g, true));
+      return true;
     case 134:
     case 135: {
       ExtentsStruct box;
