@@ -51,6 +51,16 @@ bool ReadNumber(const VARIANT& v, Number* n) {
   }
 }
 
+bool FixedNumber(VARTYPE vt) {
+  switch (vt) {
+    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT: case VT_UINT:
+    case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_BOOL:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool IsText(VARTYPE vt) { return vt == VT_BSTR || vt == VT_LPWSTR || vt == VT_LPSTR; }
 
 // An integer target's range and its undefined marker (0: none).
@@ -203,6 +213,13 @@ std::u16string TextOf(const VARIANT& v) {
 }  // namespace
 
 bool ConvertVariant(const VARIANT& given, VARTYPE to, VARIANT* out) {
+  // Plain numbers of the same type, the common case, are copied as they are.
+  if ((given.vt == to || to == VT_VARIANT) && FixedNumber(given.vt)) {
+    VARIANT copy = given;
+    DbVariantClear(out);
+    *out = copy;
+    return true;
+  }
   VARIANT in;
   DbVariantInit(&in);
   if (DbVariantCopyInd(&in, &given) != 0) return false;
