@@ -118,6 +118,13 @@ DRAWBASE_API int GraphicGetIDsOfNames(HGRAPHIC graphic, const char* const* names
 /* The value type, or with `asText` the type read as text (entry IDs read as VT_BSTR names);
  * VT_EMPTY for an unknown ID. */
 DRAWBASE_API VARTYPE GraphicPropertyType(HGRAPHIC graphic, DWORD id, int asText);
+/* What property pages need of a property (the graphic's method may answer for its graphic; a
+ * null graphic gives the table's answer): the query type (1 a number, 2 a text, 3 an entry's
+ * name, 4 a point or list, 0 nothing to edit), whether it applies to a selection of several
+ * graphics (1) and whether it can be a symbol parameter (1). 0 for an unknown ID. */
+DRAWBASE_API LONG dbGetPropertyQueryType(HGRAPHIC graphic, DWORD id);
+DRAWBASE_API LONG dbGetPropertyAggEnableTypes(HGRAPHIC graphic, DWORD id);
+DRAWBASE_API LONG dbGraphicPropertyCanbeParameter(HGRAPHIC graphic, DWORD id);
 /* 1 only for the object ID (25). */
 DRAWBASE_API int GraphicIsReadOnlyProperty(HGRAPHIC graphic, DWORD id);
 /* 1 when the property applies to the graphic, with its level (> 0) through `level`; else 0

@@ -34,6 +34,10 @@ constexpr uint32_t kRequestEnabled = 16;
 constexpr uint32_t kRequestChildEnabled = 88;
 constexpr uint32_t kRequestChangesGeometry = 144;
 constexpr uint32_t kRequestChildPointEnabled = 219;
+constexpr uint32_t kRequestQueryType = 212;
+constexpr uint32_t kRequestAggregate = 236;
+constexpr uint32_t kRequestParameter = 271;
+
 
 bool CustomOnly(const GraphicStruct* g) { return (g->flags & DB_GRF_CUSTOM_ONLY) != 0; }
 
@@ -49,6 +53,24 @@ int32_t Ask(GraphicStruct* asked, uint32_t request, DWORD id, DWORD flags, Graph
   data.flags = flags;
   data.graphic = about;
   return RegenRequest(asked, request, &data);
+}
+
+// A byte of the property table, which the graphic's method may answer first for its own and
+// the built-in properties; custom properties are plain values: a number or a text.
+LONG TableAnswer(GraphicStruct* g, DWORD id, uint32_t request, int column) {
+  if (g) {
+    if (g->regen_method) {
+      int32_t answer = Ask(g, request, id, 0, g);
+      if (answer != -1) return answer;
+    }
+    if (SectionOfId(g, id) == DB_PROP_SECTION_CUSTOM) {
+      if (column != kColumnQueryType) return 0;
+      CustomSection* s = SectionOf(g);
+      CustomProperty* p = s ? s->Find(id) : nullptr;
+      return p ? (p->value.vt == VT_BSTR ? 2 : 1) : 0;
+    }
+  }
+  return TableByte(id, column);
 }
 
 DWORD CustomCount(GraphicStruct* g) {
@@ -351,6 +373,21 @@ DRAWBASE_API VARTYPE GraphicPropertyType(HGRAPHIC graphic, DWORD id, int asText)
       }
     }
   });
+}
+
+DRAWBASE_API LONG dbGetPropertyQueryType(HGRAPHIC graphic, DWORD id) {
+  if (graphic && !IsGraphic(graphic)) return 0;
+  return Guarded<LONG>(0, [&] { return TableAnswer(graphic, id, kRequestQueryType, kColumnQueryType); });
+}
+
+DRAWBASE_API LONG dbGetPropertyAggEnableTypes(HGRAPHIC graphic, DWORD id) {
+  if (graphic && !IsGraphic(graphic)) return 0;
+  return Guarded<LONG>(0, [&] { return TableAnswer(graphic, id, kRequestAggregate, kColumnAggregate); });
+}
+
+DRAWBASE_API LONG dbGraphicPropertyCanbeParameter(HGRAPHIC graphic, DWORD id) {
+  if (graphic && !IsGraphic(graphic)) return 0;
+  return Guarded<LONG>(0, [&] { return TableAnswer(graphic, id, kRequestParameter, kColumnParameter); });
 }
 
 DRAWBASE_API int GraphicIsReadOnlyProperty(HGRAPHIC, DWORD id) { return id == DB_PROP_DATABASE_ID ? 1 : 0; }

@@ -33,6 +33,12 @@ int8_t EnableLevel(DWORD id, int column);
 int8_t ScaleSystemFallback(int column);
 inline constexpr int kColumn3D = 19;
 inline constexpr int kColumnParentMethod = 20;
+// The last three bytes of a row: the property page's query type, whether the property applies
+// to a selection of several graphics, whether it can be a symbol parameter.
+inline constexpr int kColumnQueryType = 21;
+inline constexpr int kColumnAggregate = 22;
+inline constexpr int kColumnParameter = 23;
+int8_t TableByte(DWORD id, int column);
 
 // True for the IDs that hold a table entry's ID and read as the entry's name with `asText`.
 bool IsEntryIdProperty(DWORD id);

@@ -232,6 +232,24 @@ Rule RuleOf(DWORD id) {
   }
 }
 
+// The kind of value a property page asks for: 1 a number, 2 a text, 3 the name of an entry, 4 a
+// point or a list of values, 0 nothing it can edit.
+int8_t QueryTypeOf(const BuiltinProperty& row) {
+  if (row.type & (VT_ARRAY | VT_BYREF)) return 4;
+  if (row.text_type == VT_BSTR && row.type != VT_BSTR) return 3;
+  if (row.type == VT_BSTR) return 2;
+  return 1;
+}
+
+// A symbol parameter drives a number of a graphic's look or shape: the numeric pen, brush,
+// text and 3D values.
+bool CanBeParameter(const BuiltinProperty& row) {
+  const bool numeric = row.type == VT_R8 || row.type == VT_R4 || row.type == VT_UI4 || row.type == VT_UI2 ||
+                       row.type == VT_I2 || row.type == VT_I4 || row.type == VT_UI1;
+  const bool styled = row.group == 0x1 || row.group == 0x2 || row.group == 0x4 || row.group == 0x200;
+  return numeric && styled && !(row.text_type == VT_BSTR);
+}
+
 struct EnableTable {
   std::array<std::array<int8_t, 24>, kBuiltinCount + 1> rows{};
   std::array<int8_t, 24> scale_system_fallback{};
@@ -241,6 +259,12 @@ struct EnableTable {
       for (int kind = 0; kind <= 18; ++kind) rows[id][kind] = (r.kinds & Bit(kind)) ? r.level : 0;
       rows[id][kColumn3D] = (r.kinds & k3DKinds) ? r.level : 0;
       rows[id][kColumnParentMethod] = (r.kinds & Bit(DB_GRF_TYPE_GENERAL)) ? r.level : 0;
+      const BuiltinProperty& row = kRows[id - 1];
+      rows[id][kColumnQueryType] = QueryTypeOf(row);
+      // Every property but the object's own identity and its measurements can be shown and
+      // set for a selection of several graphics at once.
+      rows[id][kColumnAggregate] = (id == 25 || (id >= 106 && id <= 154)) ? 0 : 1;
+      rows[id][kColumnParameter] = CanBeParameter(row) ? 1 : 0;
     }
     for (int kind : {DB_GRF_TYPE_CONTAINER, DB_GRF_TYPE_BLOCK, DB_GRF_TYPE_GROUP, DB_GRF_TYPE_INSERT})
       scale_system_fallback[kind] = 1;
@@ -279,6 +303,11 @@ DWORD BuiltinByScript(const char* name) {
 
 int8_t EnableLevel(DWORD id, int column) {
   if (id < 1 || id > kBuiltinCount || column < 0 || column > kColumnParentMethod) return 0;
+  return Enable().rows[id][column];
+}
+
+int8_t TableByte(DWORD id, int column) {
+  if (id < 1 || id > kBuiltinCount || column < kColumnQueryType || column > kColumnParameter) return 0;
   return Enable().rows[id][column];
 }
 

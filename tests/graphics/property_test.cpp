@@ -154,6 +154,16 @@ TEST(PropertyIds, EnableLevels) {
     EXPECT_EQ(GraphicGetPropertyEnable(c.g, c.id, c.flags, &level), c.level > 0 ? 1 : 0) << c.id;
     EXPECT_EQ(level, c.level) << c.id;
   }
+  // What property pages ask of a property.
+  struct Page {
+    DWORD id;
+    LONG query, aggregate, parameter;
+  } pages[] = {{1, 1, 1, 1}, {4, 3, 1, 0}, {12, 2, 1, 0}, {25, 1, 0, 0}, {79, 4, 1, 0}, {109, 1, 0, 0}, {160, 0, 0, 0}};
+  for (const Page& p : pages) {
+    EXPECT_EQ(dbGetPropertyQueryType(line, p.id), p.query) << p.id;
+    EXPECT_EQ(dbGetPropertyAggEnableTypes(nullptr, p.id), p.aggregate) << p.id;
+    EXPECT_EQ(dbGraphicPropertyCanbeParameter(line, p.id), p.parameter) << p.id;
+  }
   LONG level = 0;
   EXPECT_EQ(GraphicGetPropertyEnable(nullptr, 47, 0, &level), 1);
   EXPECT_EQ(level, 7);
