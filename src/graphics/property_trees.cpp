@@ -39,6 +39,12 @@ GraphicStruct* TreeBlock(HTABLE trees, DWORD id) {
 // The default object styles of a new drawing and the values of their prototypes.
 int MakeDefaultTrees(DrawingStruct* d) {
   if (!Trees(d)) return 1;
+  // Defaults are part of a new drawing, not a change to it.
+  struct KeepModified {
+    DrawingStruct* d;
+    bool was = (DrawingGetStateFlags(d) & DB_DWG_MODIFIED) != 0;
+    ~KeepModified() { DrawingSetModified(d, was ? 1 : 0); }
+  } keep{d};
   auto first = [&](const char* name, int type) -> GraphicStruct* {
     DWORD id = DrawingGetDefaultsTree(d, name, type, 0);
     GraphicStruct* block = id ? TreeBlock(Trees(d), id) : nullptr;
