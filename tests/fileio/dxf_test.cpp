@@ -2,6 +2,8 @@
 // independent writer; damaged and hostile files; what cannot be carried is reported by kind.
 #include "fileio/drawing_fixture.h"
 
+#include <drawbase/colour.h>
+#include <drawbase/layer.h>
 #include <drawbase/units.h>
 
 #include <algorithm>
@@ -29,6 +31,18 @@ std::string Points(const std::vector<std::array<double, 3>>& pts) {
   return s;
 }
 
+// A layer as DXF names it: its name in the layer table; the number for a layer the table does
+// not hold, "0" for layer 0.
+std::string LayerLabel(HDRAWING d, int32_t id) {
+  WCHAR w[256] = {};
+  if (id > 0 && LayerGetName(d, DWORD(id), w, 256) > 0) {
+    std::string name;
+    for (const WCHAR* c = w; *c; ++c) name.push_back(char(*c));
+    return name;
+  }
+  return id <= 0 ? "0" : std::to_string(id);
+}
+
 // The model space as the outside reader prints it: one sorted line per entity (layer, line
 // type, kind, coordinates), then the layers in use.
 std::string Describe(HAPP app, HDRAWING d) {
@@ -52,7 +66,7 @@ std::string Describe(HAPP app, HDRAWING d) {
       DB_UINT_PTR vp = 0;
       for (HVERTEX v = GraphicVertexFirst(g, &vp, 0, DB_VRT_MASK_ALL); v; v = GraphicVertexNext(g, &vp, 0, DB_VRT_MASK_ALL))
         p.push_back({v->x + s[0], v->y + s[1], v->z + s[2]});
-      std::string layer = g->layer <= 0 ? "0" : std::to_string(g->layer);
+      std::string layer = LayerLabel(d, g->layer);
       if (std::find(layers.begin(), layers.end(), layer) == layers.end()) layers.push_back(layer);
       std::string lt = "BYLAYER";
       const auto* pen = g->pen > 1 ? static_cast<const DbPenStyle*>(TableEntryGetData(AppGetTableEx(app, 4), DWORD(g->pen), nullptr))
@@ -94,18 +108,23 @@ std::string Describe(HAPP app, HDRAWING d) {
 
 // Lines, arcs, a circle, open and closed polylines, a 3D polyline, a dashed line style and a
 // group whose matrix moves its children.
+// The graphics are on layers of the drawing's table: "0", "Walls" (hidden, palette colour 3),
+// "doors" (frozen and locked) and a layer ID the table does not hold (written by its number).
 void FillDxfDrawing(HAPP app, HDRAWING d) {
   HGRAPHIC model = DrawingGetModelRoot(d);
+  const int32_t walls = int32_t(LayerNew(d, u"Walls", 0, 0, 0, DB_COLOR_PALETTE(3), 1, 0, 0.0, -1));
+  const int32_t doors = int32_t(LayerNew(d, u"doors", 1, 1, 1, DB_COLOR_PALETTE(7), 1, 0, 0.0, -1));
+  const int32_t layer_of[3] = {walls, doors, 57};
   const double dash[] = {0.5, -0.25, 0.0, -0.25};
   LONG dashed = LineStyleNew(LineStyleGetHandle(d), u"DASHDOT_T", 0, 1, 4, dash);
   for (int i = 0; i < 9; ++i) {
     HGRAPHIC g = AddGraphic(d, model, DB_GRF_TYPE_GENERAL, {i * 0.1, 1.0 / 3 + i, 0, 1e5 + i, -2.5, 0});
-    g->layer = 1 + i % 3;
+    g->layer = layer_of[i % 3];
     if (i % 4 == 0) g->pen = PenWith(app, dashed, -3);
   }
-  AddGraphic(d, model, DB_GRF_TYPE_ARC, {1, 1, 0, 3, 1, 0, 1, 3, 0})->layer = 2;
+  AddGraphic(d, model, DB_GRF_TYPE_ARC, {1, 1, 0, 3, 1, 0, 1, 3, 0})->layer = doors;
   AddGraphic(d, model, DB_GRF_TYPE_ARC, {-5, 2, 0, -4, 2, 0, -4, 2, 0})->layer = 1;
-  AddGraphic(d, model, DB_GRF_TYPE_GENERAL, {0, 0, 0, 4, 0, 0, 4, 3, 0, 0, 3, 0, 0, 0, 0})->layer = 3;
+  AddGraphic(d, model, DB_GRF_TYPE_GENERAL, {0, 0, 0, 4, 0, 0, 4, 3, 0, 0, 3, 0, 0, 0, 0})->layer = walls;
   AddGraphic(d, model, DB_GRF_TYPE_GENERAL, {0, 0, 1.5, 1, 2, 1.5, 7, 7, 1.5});
   AddGraphic(d, model, DB_GRF_TYPE_GENERAL, {0, 0, 0, 1, 2, 3, 4, 5, 6.5});
   HGRAPHIC group = AddGraphic(d, model, DB_GRF_TYPE_GROUP, {});
@@ -113,7 +132,7 @@ void FillDxfDrawing(HAPP app, HDRAWING d) {
   for (int k = 0; k < 16; k += 5) group->matrix->m[k] = 1;
   group->matrix->m[12] = 10;
   group->matrix->m[13] = -20;
-  AddGraphic(d, group, DB_GRF_TYPE_GENERAL, {1, 1, 0, 2, 2, 0})->layer = 2;
+  AddGraphic(d, group, DB_GRF_TYPE_GENERAL, {1, 1, 0, 2, 2, 0})->layer = doors;
 }
 
 // Runs the outside tool; its output, or nullopt (with the reason) when it cannot run.
@@ -154,6 +173,16 @@ TEST_F(Dxf, WrittenFilesReadBackTheSameThroughUsAndTheOutsideReader) {
   Doc back(NewApp());
   ASSERT_EQ(Open(back, path, error, sizeof error), 1) << error;
   EXPECT_EQ(Describe(back.app, back.drawing), expected);
+  // The layers came back into the layer table with their state.
+  const DWORD walls = LayerGetID(back.drawing, u"WALLS"), doors = LayerGetID(back.drawing, u"Doors");
+  ASSERT_TRUE(walls && doors);
+  EXPECT_FALSE(LayerGetVisible(back.drawing, walls));
+  EXPECT_FALSE(LayerGetFrozen(back.drawing, walls));
+  EXPECT_EQ(LayerGetColor(back.drawing, walls), DB_COLOR_PALETTE(3));
+  EXPECT_TRUE(LayerGetVisible(back.drawing, doors));
+  EXPECT_TRUE(LayerGetFrozen(back.drawing, doors));
+  EXPECT_TRUE(LayerGetReadOnly(back.drawing, doors));
+  EXPECT_TRUE(LayerGetID(back.drawing, u"57"));
 
   std::string why;
   std::optional<std::string> outside = Outside("dump", path, &why);

@@ -5,6 +5,8 @@
 #include "../shared/filter_text.h"
 
 #include <drawbase/foundation.h>
+#include <drawbase/colour.h>
+#include <drawbase/layer.h>
 #include <drawbase/linestyle.h>
 #include <drawbase/styles.h>
 #include <drawbase/table.h>
@@ -640,24 +642,6 @@ Result Apply(const File& file, HGRAPHIC graphic, HDRAWING drawing, HAPP app) {
   HGRAPHIC paper = into_roots ? DrawingGetPaperRoot(drawing) : graphic;
   if (!target) return Result{kBadTarget, "the drawing has no model space to read into"};
 
-  // Layers: the database keeps a graphic's layer as a number. A layer named by a number keeps
-  // that number; the others follow the largest in the order of the file.
-  std::vector<int32_t> layer_ids(file.layers.size(), 0);
-  int32_t next = 1;
-  for (std::size_t i = 0; i < file.layers.size(); ++i) {
-    const std::string& n = file.layers[i].name;
-    int64_t v = 0;
-    if (!n.empty() && n.size() <= 7 && std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-        ToInt(n, &v)) {
-      layer_ids[i] = int32_t(v);
-      next = std::max(next, int32_t(v) + 1);
-    } else {
-      layer_ids[i] = -1;
-    }
-  }
-  for (int32_t& id : layer_ids)
-    if (id < 0) id = next++;
-
   // Line types become line styles of the drawing (an existing style of the same name is used).
   std::vector<int32_t> line_styles(file.line_types.size(), -2);
   HTABLE ls = LineStyleGetHandle(drawing);
@@ -668,6 +652,51 @@ Result Apply(const File& file, HGRAPHIC graphic, HDRAWING drawing, HAPP app) {
     if (id == 0) id = LineStyleNew(ls, name.c_str(), 0, 1, LONG(t.items.size()), t.items.data());
     line_styles[i] = id > 0 || id == -3 ? int32_t(id) : -2;
   }
+  // Layers become layers of the drawing's layer table, found by name (case ignored) or made
+  // with the file's state: colour index (negative: off), frozen (flag 1), locked (flag 4) and
+  // line type. Opening a file into the drawing's roots also gives an existing layer the file's
+  // state; reading into a graphic leaves the drawing's layers as they are. A drawing without a
+  // layer table numbers them: a layer named by a number keeps that number, the others follow
+  // the largest in the order of the file.
+  std::vector<int32_t> layer_ids(file.layers.size(), 0);
+  if (LayerGetHandle(drawing)) {
+    for (std::size_t i = 0; i < file.layers.size(); ++i) {
+      const Layer& l = file.layers[i];
+      std::u16string name = Utf16(l.name);
+      const int32_t index = std::abs(l.colour);
+      const LONG colour = DB_COLOR_PALETTE(index >= 1 && index <= 255 ? index : 7);
+      const int visible = l.colour >= 0, frozen = (l.flags & 1) != 0, locked = (l.flags & 4) != 0;
+      DWORD type = 1;
+      if (HTABLE ls = LineStyleGetHandle(drawing); ls && !l.line_type.empty()) {
+        std::u16string lt = Utf16(l.line_type);
+        if (LONG id = LineStyleGetID(ls, lt.c_str()); id > 0) type = DWORD(id);
+      }
+      DWORD id = LayerGetID(drawing, name.c_str());
+      if (!id)
+        id = LayerNew(drawing, name.c_str(), visible, frozen, locked, colour, type, 0, 0.0, -1);
+      else if (into_roots)
+        LayerSet(drawing, id, nullptr, visible, frozen, locked, colour, type, LayerGetOrder(drawing, id),
+                 LayerGetWidth(drawing, id), LayerGetBlueprintStyle(drawing, id));
+      if (!id) return Result{kNoMemory, "the layer \"" + l.name + "\" could not be made"};
+      layer_ids[i] = int32_t(id);
+    }
+  } else {
+    int32_t next = 1;
+    for (std::size_t i = 0; i < file.layers.size(); ++i) {
+      const std::string& n = file.layers[i].name;
+      int64_t v = 0;
+      if (!n.empty() && n.size() <= 7 && std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+          ToInt(n, &v)) {
+        layer_ids[i] = int32_t(v);
+        next = std::max(next, int32_t(v) + 1);
+      } else {
+        layer_ids[i] = -1;
+      }
+    }
+    for (int32_t& id : layer_ids)
+      if (id < 0) id = next++;
+  }
+
   if (file.units > 0 && into_roots) {
     if (const char* unit = UnitName(file.units)) UnitsSetLinearUnit(DrawingGetTableEx(drawing, 0), unit);
   }

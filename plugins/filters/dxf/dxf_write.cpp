@@ -4,7 +4,9 @@
 #include "dxf_model.h"
 #include "../shared/filter_text.h"
 
+#include <drawbase/colour.h>
 #include <drawbase/foundation.h>
+#include <drawbase/layer.h>
 #include <drawbase/linestyle.h>
 #include <drawbase/matrix.h>
 #include <drawbase/styles.h>
@@ -197,7 +199,45 @@ void Gather(HGRAPHIC root, bool paper, Gathered* out) {
   }
 }
 
-std::string LayerName(int32_t layer) { return layer <= 0 ? "0" : std::to_string(layer); }
+// A layer as a LAYER record carries it: the name, the colour index (negative: the layer is
+// off), the flags (1 frozen, 4 locked) and the line type's name.
+struct LayerOut {
+  std::string name;
+  int32_t colour = 7;
+  int32_t flags = 0;
+  std::string line_type = "Continuous";
+};
+
+// DXF names are one line of text without the characters the format reserves; others become '_'.
+std::string DxfName(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>/\\\":;?*|=`", c)) c = '_';
+  return name;
+}
+
+// The drawing's layer `id`: its name and state from the layer table; layer 0 ("no layer") and
+// a layer the table does not hold (a drawing without one) keep the number as the name, with
+// "0" for 0.
+LayerOut DescribeLayer(HDRAWING d, int32_t id) {
+  LayerOut out;
+  LONG type = 1;
+  WCHAR w[512] = {};
+  if (id > 0 && LayerGetName(d, DWORD(id), w, 512) > 0) {
+    out.name = DxfName(Utf8(w));
+    LONG colour = LayerGetColor(d, DWORD(id));
+    if ((DWORD(colour) & 0xFFFFFF00u) == 0xFF000000u && (colour & 0xFF) != 0) out.colour = int32_t(colour & 0xFF);
+    if (!LayerGetVisible(d, DWORD(id))) out.colour = -out.colour;
+    out.flags = (LayerGetFrozen(d, DWORD(id)) ? 1 : 0) | (LayerGetReadOnly(d, DWORD(id)) ? 4 : 0);
+    type = LayerGetType(d, DWORD(id));
+  }
+  if (out.name.empty()) out.name = id <= 0 ? "0" : std::to_string(id);
+  // A layer draws with its line style; one the table does not hold with style 1, as a new
+  // layer does (so that the file reads back to the same names).
+  WCHAR style[DB_LS_NAME_SIZE + 1] = {};
+  if (HTABLE ls = LineStyleGetHandle(d); ls && type > 0 && LineStyleGetName(ls, type, style, DB_LS_NAME_SIZE + 1) > 0)
+    out.line_type = Utf8(style);
+  return out;
+}
 
 bool Same(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
@@ -233,13 +273,23 @@ class Writer {
     if (!has_continuous) LineType(t, "Continuous", {});
     for (const LineStyleOut& s : styles) LineType(t, s.name, s.items);
     EndTab();
-    t = Table("LAYER", int(layers.size()));
+    // One record per name (layer 0 and the table's layer "0" are the same DXF layer), "0" first.
+    std::vector<LayerOut> records;
+    std::set<std::string> seen;
     for (int32_t l : layers) {
+      LayerOut out = DescribeLayer(d_, l);
+      layer_names_[l] = out.name;
+      if (seen.insert(Upper(out.name)).second) records.push_back(std::move(out));
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const LayerOut& a, const LayerOut& b) { return a.name == "0" && b.name != "0"; });
+    t = Table("LAYER", int(records.size()));
+    for (const LayerOut& l : records) {
       Record("LAYER", t, "AcDbLayerTableRecord");
-      o_.Text(2, LayerName(l));
-      o_.Int(70, 0);
-      o_.Int(62, 7);
-      o_.Text(6, "Continuous");
+      o_.Text(2, l.name);
+      o_.Int(70, l.flags);
+      o_.Int(62, l.colour);
+      o_.Text(6, l.line_type);
     }
     EndTab();
     t = Table("STYLE", 1);
@@ -378,6 +428,13 @@ class Writer {
     }
   }
 
+  // The DXF name of a graphic's layer (every layer in use was named by Tables).
+  const std::string& LayerOf(int32_t layer) {
+    auto it = layer_names_.find(layer < 0 ? 0 : layer);
+    if (it == layer_names_.end()) it = layer_names_.emplace(layer, DescribeLayer(d_, layer).name).first;
+    return it->second;
+  }
+
   std::string LineTypeOf(HGRAPHIC g) {
     if (!g->pen) return {};
     auto it = pen_names_.find(g->pen);
@@ -405,7 +462,7 @@ class Writer {
       o_.Hex(330, item.paper ? paper_record_ : model_record_);
       o_.Text(100, "AcDbEntity");
       if (item.paper) o_.Int(67, 1);
-      o_.Text(8, LayerName(g->layer));
+      o_.Text(8, LayerOf(g->layer));
       if (!line_type.empty()) o_.Text(6, line_type);
       o_.Text(100, subclass);
     };
@@ -456,7 +513,7 @@ class Writer {
       o_.Hex(5, o_.Handle());
       o_.Hex(330, item.paper ? paper_record_ : model_record_);
       o_.Text(100, "AcDbEntity");
-      o_.Text(8, LayerName(g->layer));
+      o_.Text(8, LayerOf(g->layer));
       o_.Text(100, "AcDbVertex");
       o_.Text(100, "AcDb3dPolylineVertex");
       o_.Point(10, p[i].x, p[i].y, p[i].z);
@@ -466,7 +523,7 @@ class Writer {
     o_.Hex(5, o_.Handle());
     o_.Hex(330, item.paper ? paper_record_ : model_record_);
     o_.Text(100, "AcDbEntity");
-    o_.Text(8, LayerName(g->layer));
+    o_.Text(8, LayerOf(g->layer));
   }
 
   static double Degrees(double radians) {
@@ -479,6 +536,7 @@ class Writer {
   HAPP app_;
   uint64_t model_record_ = 0, paper_record_ = 0;
   std::unordered_map<DB_UINT_PTR, std::string> pen_names_;
+  std::unordered_map<int32_t, std::string> layer_names_;
 };
 
 }  // namespace
