@@ -2,6 +2,8 @@
 // short at every write step.
 #include "fileio/drawing_fixture.h"
 
+#include <drawbase/colour.h>
+#include <drawbase/layer.h>
 #include <drawbase/storage.h>
 
 #include <fstream>
@@ -275,4 +277,43 @@ TEST_F(Native, TheDemoDrawingReadsBackIdentical) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("read back: identical"), std::string::npos) << r.out;
   }
+}
+
+// Layers come back by name with their state, and every graphic stays on its layer, even when
+// deleted layers left gaps in the saved IDs or the drawing read into already has layers.
+TEST_F(Native, LayersComeBackAndGraphicsStayOnThem) {
+  Doc doc(NewApp());
+  const DWORD a = LayerNew(doc.drawing, u"A", 1, 0, 0, DB_COLOR_PALETTE(1), 1, 0, 0.0, -1);
+  const DWORD gone = LayerNew(doc.drawing, u"Gone", 1, 0, 0, DB_COLOR_PALETTE(2), 1, 0, 0.0, -1);
+  const DWORD c = LayerNew(doc.drawing, u"C", 0, 1, 1, DB_COLOR_PALETTE(5), 1, 7, 0.25, -1);
+  ASSERT_TRUE(a && gone && c);
+  ASSERT_EQ(LayerDispose(doc.drawing, gone), 1);
+  AddGraphic(doc.drawing, doc.model(), DB_GRF_TYPE_GENERAL, {0, 0, 0, 1, 1, 0})->layer = int32_t(a);
+  AddGraphic(doc.drawing, doc.model(), DB_GRF_TYPE_GENERAL, {0, 0, 0, 2, 2, 0})->layer = int32_t(c);
+  std::string path = root + "/layers.dbd";
+  char error[256] = "";
+  ASSERT_EQ(Save(doc, path, error, sizeof error), 1) << error;
+
+  Doc back(NewApp());
+  // The drawing read into already has a layer of its own, so the saved IDs are taken.
+  ASSERT_TRUE(LayerNew(back.drawing, u"Mine", 1, 0, 0, DB_COLOR_PALETTE(4), 1, 0, 0.0, -1));
+  ASSERT_EQ(Open(back, path, error, sizeof error), 1) << error;
+  std::vector<std::string> names;
+  DB_UINT_PTR pos = 0;
+  for (HGRAPHIC g = GraphicFirst(back.model(), &pos, 0, DB_GRF_MASK_ALL); g; g = GraphicNext(back.model(), &pos, 0, DB_GRF_MASK_ALL)) {
+    WCHAR w[64] = {};
+    LayerGetName(back.drawing, DWORD(g->layer), w, 64);
+    names.emplace_back(w, w + std::char_traits<char16_t>::length(w));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "C"}));
+  const DWORD c2 = LayerGetID(back.drawing, u"C");
+  ASSERT_TRUE(c2);
+  EXPECT_FALSE(LayerGetVisible(back.drawing, c2));
+  EXPECT_TRUE(LayerGetFrozen(back.drawing, c2));
+  EXPECT_TRUE(LayerGetReadOnly(back.drawing, c2));
+  EXPECT_EQ(LayerGetColor(back.drawing, c2), DB_COLOR_PALETTE(5));
+  EXPECT_EQ(LayerGetOrder(back.drawing, c2), 7);
+  EXPECT_EQ(LayerGetWidth(back.drawing, c2), 0.25);
+  EXPECT_EQ(LayerGetID(back.drawing, u"Gone"), 0u);
+  EXPECT_TRUE(LayerGetID(back.drawing, u"Mine"));
 }

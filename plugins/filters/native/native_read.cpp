@@ -7,6 +7,7 @@
 
 #include <drawbase/brush.h>
 #include <drawbase/foundation.h>
+#include <drawbase/layer.h>
 #include <drawbase/linestyle.h>
 #include <drawbase/matrix.h>
 #include <drawbase/styles.h>
@@ -392,6 +393,13 @@ class StyleMap {
       map_[uint64_t(r.kind) << 32 | r.id] = Intern(AppGetTableEx(app, kStyleSlots[r.kind]), bytes);
     }
   }
+  // Saved layer IDs to the drawing's (a file without a layer table keeps its numbers).
+  std::map<uint32_t, int32_t> layers;
+  int32_t Layer(int32_t saved) const {
+    auto it = layers.find(uint32_t(saved));
+    return it != layers.end() ? it->second : saved;
+  }
+
   DB_UINT_PTR Get(StyleKind kind, uint32_t id) const {
     if (!id) return 0;
     // Graphics in a row mostly share their styles.
@@ -423,8 +431,46 @@ class StyleMap {
   mutable DB_UINT_PTR last_[4] = {};
 };
 
+// The layer table's records: each layer is found by name or made through the layer calls (so
+// the table's own rules, notifications and layer sets apply), with the file's state when a
+// whole drawing is read. The saved IDs map to the drawing's: IDs of deleted layers leave gaps,
+// and a drawing read into may already hold layers. The fields that name another drawing in
+// memory never come from a file: such a layer comes back as a layer of its own.
+std::map<uint32_t, int32_t> ApplyLayers(HDRAWING d, const TableRec& rec, bool settings,
+                                        const std::map<uint32_t, LONG>& line_styles) {
+  std::map<uint32_t, int32_t> ids;
+  for (const TableRec::Entry& e : rec.entries) {
+    if (e.form != 1 || e.data.size() < sizeof(LayerStruct)) {
+      Trace("layer record " + std::to_string(e.id) + " is damaged; skipped");
+      continue;
+    }
+    LayerStruct l;
+    std::memcpy(&l, e.data.data(), sizeof l);
+    std::u16string name = Utf16(e.name);
+    const int visible = (l.flags & DB_LAYER_VISIBLE) != 0, frozen = (l.flags & DB_LAYER_FROZEN) != 0,
+              locked = (l.flags & DB_LAYER_READONLY) != 0;
+    const double width = std::isfinite(l.width) ? l.width : 0.0;
+    if (auto it = line_styles.find(l.type); l.type > 0 && it != line_styles.end() && it->second > 0) l.type = DWORD(it->second);
+    DWORD id = LayerGetID(d, name.c_str());
+    if (!id)
+      id = LayerNew(d, name.c_str(), visible, frozen, locked, l.color, l.type, l.order, width, l.blueprintStyle);
+    else if (settings)
+      LayerSet(d, id, nullptr, visible, frozen, locked, l.color, l.type, l.order, width, l.blueprintStyle);
+    if (id) ids[e.id] = int32_t(id);
+  }
+  return ids;
+}
+
+bool IsLayerTable(HDRAWING d, const TableRec& rec) {
+  HTABLE t = LayerGetHandle(d);
+  return t && rec.slot == DB_DWG_TABLE_LAYERS && DrawingGetTableEx(d, DB_DWG_TABLE_LAYERS) == t &&
+         rec.kind == DB_TABLE_DATA_BLOCK;
+}
+
+// Every table but the layer table (ApplyLayers, once the line styles are in).
 void ApplyTables(HDRAWING d, const std::vector<TableRec>& tables, bool settings) {
   for (const TableRec& rec : tables) {
+    if (IsLayerTable(d, rec)) continue;
     HTABLE t = rec.slot < DB_DRAWING_TABLE_SLOTS ? DrawingGetTableEx(d, int32_t(rec.slot)) : nullptr;
     if (!t || TableGetDataKind(t) != rec.kind) {
       Trace("table " + rec.name + " has no counterpart in the drawing; skipped");
@@ -525,7 +571,7 @@ HGRAPHIC MakeGraphic(HDRAWING d, const GraphicRec& r, const std::vector<VertexRe
   // Root and detached marks belong to where a graphic is linked, not to the file.
   g->flags = (r.flags & ~(DB_GRF_ROOT | DB_GRF_DETACHED)) | DB_GRF_EXTENTS_DIRTY;
   g->id = r.id;
-  g->layer = r.layer;
+  g->layer = styles.Layer(r.layer);
   g->pen = styles.Get(kPen, r.pen);
   g->brush = styles.Get(kBrush, r.brush);
   g->text_style = styles.Get(kTextStyle, r.text_style);
@@ -605,7 +651,10 @@ Result Load(std::string_view file, HGRAPHIC graphic, HDRAWING drawing, HAPP app)
 
   ApplyTables(drawing, rec->tables, into_roots);
   if (into_roots && !rec->title.empty()) DrawingSetTitle(drawing, rec->title.c_str());
-  StyleMap styles(app, rec->styles, ApplyLineStyles(drawing, rec->line_styles), ApplyBrushes(drawing, rec->brushes));
+  const std::map<uint32_t, LONG> line_styles = ApplyLineStyles(drawing, rec->line_styles);
+  StyleMap styles(app, rec->styles, line_styles, ApplyBrushes(drawing, rec->brushes));
+  for (const TableRec& table : rec->tables)
+    if (IsLayerTable(drawing, table)) styles.layers = ApplyLayers(drawing, table, into_roots, line_styles);
 
   std::vector<HGRAPHIC> made;
   for (const TreeRec& tree : rec->trees) {

@@ -7,6 +7,7 @@
 #include <drawbase/app.h>
 #include <drawbase/brush.h>
 #include <drawbase/foundation.h>
+#include <drawbase/layer.h>
 #include <drawbase/linestyle.h>
 #include <drawbase/matrix.h>
 #include <drawbase/styles.h>
@@ -146,6 +147,12 @@ std::string TableChunk(HTABLE t, uint32_t slot, const char* prefix) {
       bytes = wide ? Utf8(static_cast<const WCHAR*>(data)) : std::string(static_cast<const char*>(data));
     } else if (data) {
       bytes.assign(static_cast<const char*>(data), DBAPIMemSize(data));
+      // A layer is its record, whatever block holds it; its link to another drawing is an
+      // address of this process and is never written.
+      if (slot == DB_DWG_TABLE_LAYERS && bytes.size() >= sizeof(LayerStruct)) {
+        bytes.resize(sizeof(LayerStruct));
+        std::memset(bytes.data() + offsetof(LayerStruct, sourceDrawing), 0, sizeof(HDRAWING));
+      }
     }
     o.U8(data ? (wide ? 2 : 1) : 0);
     o.Text(bytes);
