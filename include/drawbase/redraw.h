@@ -284,6 +284,16 @@ class DRAWBASE_API CDrawingRedraw {
   RECT saved_clip_{};
   VertexStruct* scratch_ = nullptr;
   int32_t invisible_style_ = 0;
+
+  // The pen of the last graphic set up, resolved from its pen record and layer: graphics in a
+  // row mostly share both, so the tables are read once per change.
+  DRAWBASE_INTERNAL void ResolvePen(GraphicStruct* graphic);
+  DRAWBASE_INTERNAL int32_t ColourToRgb(int32_t colour) const;
+  DB_UINT_PTR pen_key_ = ~DB_UINT_PTR(0);
+  int32_t layer_key_ = 0;
+  DbPen resolved_pen_{0, DB_PS_SOLID, 0};
+  const LineStyleStruct* resolved_style_ = nullptr;
+  double resolved_scale_ = 1;
 };
 
 #endif /* __cplusplus */

@@ -4,9 +4,15 @@
 // Every routine draws through the point buffer with ViewportMoveTo and ViewportLineTo, so lines
 // are clipped, styled and batched the same way whatever draws them. Points under a matrix (the
 // graphic's own, its parents', the view's) are transformed into scratch vertices first.
+#include <drawbase/app.h>
+#include <drawbase/colour.h>
 #include <drawbase/graphic.h>
+#include <drawbase/layer.h>
+#include <drawbase/linestyle.h>
 #include <drawbase/matrix.h>
 #include <drawbase/redraw.h>
+#include <drawbase/styles.h>
+#include <drawbase/table.h>
 #include <drawbase/vertex.h>
 
 #include "geometry/matrix_math.h"
@@ -53,10 +59,49 @@ using drawbase::graphics::IsGraphic;
 
 void CDrawingRedraw::SetDeferred(bool on) { defer_ = on && vectorizer_ == nullptr; }
 
+// A colour value as the device takes it (0x00BBGGRR): palette colours through the
+// application's colour table, palette colour 7 in the contrast of the background, and black
+// for the special values that name no colour here.
+int32_t CDrawingRedraw::ColourToRgb(int32_t colour) const {
+  const uint32_t c = uint32_t(colour);
+  if ((c & 0xFF000000u) == 0) return colour;
+  if ((c & 0xFFFFFF00u) != 0xFF000000u) return 0;
+  const uint32_t index = c & 0xFFu;
+  const uint32_t bg = uint32_t(background_) & 0x00FFFFFFu;
+  const uint32_t lightness = (bg & 0xFF) + ((bg >> 8) & 0xFF) + ((bg >> 16) & 0xFF);
+  if (index == 7) return lightness > 3 * 128 ? 0 : 0x00FFFFFF;
+  if (HTABLE colours = app_ ? AppGetTableEx(app_, DB_APP_TABLE_NAMEDCOLORS) : nullptr)
+    if (const auto* value = static_cast<const int32_t*>(TableEntryGetData(colours, index, nullptr)))
+      if ((uint32_t(*value) & 0xFF000000u) == 0) return *value;
+  return 0;
+}
+
+void CDrawingRedraw::ResolvePen(GraphicStruct* g) {
+  pen_key_ = g->pen;
+  layer_key_ = g->layer;
+  int32_t colour = DB_COLOR_BYLAYER, line_style = DB_LS_BYLAYER;
+  double width = 0, scale = 1;
+  if (HTABLE pens = app_ && g->pen ? AppGetTableEx(app_, 4) : nullptr) {
+    if (const auto* p = static_cast<const DbPenStyle*>(TableEntryGetData(pens, DWORD(g->pen), nullptr))) {
+      colour = p->color, line_style = p->lineStyle, width = p->width;
+      if (std::isfinite(p->scale) && p->scale > 0) scale = p->scale;
+    }
+  }
+  if (colour == DB_COLOR_BYLAYER) colour = drawing_ ? LayerGetColor(drawing_, DWORD(g->layer)) : 0;
+  if (line_style == DB_LS_BYLAYER) line_style = drawing_ ? LayerGetType(drawing_, DWORD(g->layer)) : 1;
+  resolved_pen_ = DbPen{ColourToRgb(colour), DB_PS_SOLID, 0};
+  (void)width;  // widths follow the scale systems of the pen tables, not drawn yet
+  resolved_style_ = nullptr;
+  if (HTABLE styles = drawing_ && line_style > 0 ? LineStyleGetHandle(drawing_) : nullptr)
+    resolved_style_ = static_cast<const LineStyleStruct*>(TableEntryGetData(styles, DWORD(line_style), nullptr));
+  resolved_scale_ = scale;
+}
+
 void CDrawingRedraw::SetupGraphic(GraphicStruct* g, ViewportStruct* vp, int drawMode) {
-  // The pen: a highlight style of the pass replaces what it names; the graphic's own pen
-  // records are drawn black, solid and thin until the pen tables are part of the library.
-  DbPen pen{0, DB_PS_SOLID, 0};
+  // The pen: the graphic's pen record (colour and line style, each by layer when it says so);
+  // a highlight style of the pass replaces what it names.
+  if (g->pen != pen_key_ || g->layer != layer_key_) ResolvePen(g);
+  DbPen pen = resolved_pen_;
   if (hilight_) {
     if (hilight_->flags & DB_HILIGHT_COLOUR) pen.colour = hilight_->colour;
     if (hilight_->flags & DB_HILIGHT_WIDTH) pen.width = std::max(0, hilight_->width);
@@ -81,8 +126,9 @@ void CDrawingRedraw::SetupGraphic(GraphicStruct* g, ViewportStruct* vp, int draw
   if (vp->dc) DeviceSelectPen(vp->dc, pen);
   overlay_on_ = overlay;
   lineto_mode_ = lineto;
-  // No line style: the run draws solid. A graphic wholly inside the view needs no clipping.
-  SetupLinePattern(vp, nullptr, 1, -1);
+  // The line style's pattern (none: the run draws solid). A graphic wholly inside the view
+  // needs no clipping.
+  SetupLinePattern(vp, resolved_style_, resolved_scale_, -1);
   vp->line_run.outcode = vp->inside ? kClipOff : 0;
 }
 

@@ -111,3 +111,61 @@ TEST(RenderCommand, DrawsDrawingFiles) {
   }
   EXPECT_FALSE(fs::exists(dir + "/x.png"));
 }
+
+// Lines take their colour and line style from their layer: a red layer draws red, a layer
+// that is off draws nothing, and a dashed line type leaves gaps.
+TEST(RenderCommand, DrawsLayerColoursAndLineStyles) {
+  std::string dir = FreshFolder("render_layers");
+  std::string dxf = dir + "/layers.dxf";
+  std::ofstream(dxf) << "0\nSECTION\n2\nTABLES\n"
+                        "0\nTABLE\n2\nLTYPE\n0\nLTYPE\n2\nDASHED\n70\n0\n73\n2\n40\n20.0\n49\n10.0\n49\n-10.0\n0\nENDTAB\n"
+                        "0\nTABLE\n2\nLAYER\n"
+                        "0\nLAYER\n2\nRed\n70\n0\n62\n1\n6\nCONTINUOUS\n"
+                        "0\nLAYER\n2\nOff\n70\n0\n62\n-3\n6\nCONTINUOUS\n"
+                        "0\nLAYER\n2\nDashed\n70\n0\n62\n7\n6\nDASHED\n"
+                        "0\nENDTAB\n0\nENDSEC\n"
+                        "0\nSECTION\n2\nENTITIES\n"
+                        "0\nLINE\n8\nRed\n10\n0\n20\n0\n11\n100\n21\n0\n"
+                        "0\nLINE\n8\nOff\n10\n0\n20\n50\n11\n100\n21\n50\n"
+                        "0\nLINE\n8\nDashed\n10\n0\n20\n100\n11\n100\n21\n100\n"
+                        "0\nENDSEC\n0\nEOF\n";
+  std::string png = dir + "/layers.png";
+  CliResult r = RunCli({"render", dxf, "--size", "200x200", "-o", png});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  Picture picture;
+  ASSERT_TRUE(ReadPng(png, &picture));
+  // The red line in the bottom third, nothing of the hidden one in the middle, the dashed one
+  // in the top third: its most inked row is broken into many dashes, the red line's is whole.
+  size_t red = 0, other_colour = 0, middle = 0;
+  auto inked = [&](int x, int y) { return (picture.At(x, y) & 0x00FFFFFFu) != 0x00FFFFFFu; };
+  auto runs_of_fullest_row = [&](int from, int to) {
+    int best = from;
+    size_t most = 0;
+    for (int y = from; y < to; ++y) {
+      size_t n = 0;
+      for (int x = 0; x < picture.width; ++x) n += inked(x, y);
+      if (n > most) most = n, best = y;
+    }
+    int runs = 0;
+    for (int x = 0; x < picture.width; ++x) runs += inked(x, best) && (x == 0 || !inked(x - 1, best));
+    return runs;
+  };
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      if (!inked(x, y)) continue;
+      uint32_t c = picture.At(x, y) & 0x00FFFFFFu;
+      if (y > picture.height * 2 / 3) {
+        if ((c & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) < 0x40 && ((c >> 16) & 0xFF) < 0x40) ++red;
+        else ++other_colour;
+      } else if (y > picture.height / 3) {
+        ++middle;
+      }
+    }
+  EXPECT_GT(red, 100u);
+  EXPECT_LT(other_colour, red);  // edges blend into the paper
+  EXPECT_EQ(middle, 0u);
+  EXPECT_EQ(runs_of_fullest_row(picture.height * 2 / 3, picture.height), 1);
+  const int dashes = runs_of_fullest_row(0, picture.height / 3);  // dashes of 10, gaps of 10, over 100
+  EXPECT_GE(dashes, 4);
+  EXPECT_LE(dashes, 6);
+}

@@ -31,6 +31,9 @@ struct ViewSession {
     ViewportSetGDIStuff(vp, nullptr, dc, DB_MM_TEXT, 1);
     ViewportSetDrawing(vp, drawing);
     ViewportSetSpaceMode(vp, 1);
+    // Pictures are drawn on white paper: colours that follow the background (palette colour 7)
+    // draw black on it.
+    ViewportSetBackgroundColor(vp, 0x00FFFFFF);
     RECT r{0, 0, width, height};
     ViewportSetRect(vp, &r);
     return true;
