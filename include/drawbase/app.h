@@ -37,6 +37,14 @@ typedef int (*DbMeterStartProc)(int32_t maxPos, const char* text, DB_INT_PTR c, 
 typedef int (*DbMeterIncProc)(int32_t position, const char* text);
 typedef int (*DbMeterKillProc)(void);
 
+/* The host's application callback: `op` names the request, the three arguments are the
+ * request's. DB_APPCB_LOAD_XREF asks the host to load an external reference: `a` is the block's
+ * name (const WCHAR*), `b` the reference's full path (const WCHAR*), `c` the block graphic
+ * (HGRAPHIC) of the drawing that refers to it; the host attaches the loaded drawing with
+ * dbXrefDrawingAttach and answers > 0 on success. An unknown request answers 0. */
+typedef int32_t (*DbAppCallbackProc)(AppStruct* app, uint32_t op, DB_UINT_PTR a, DB_UINT_PTR b, DB_UINT_PTR c);
+#define DB_APPCB_LOAD_XREF 12u
+
 /* Entries of the host automation module ("KOVAGX19.so"). A negative status is a failure. */
 typedef HRESULT (*DbAppHookProc)(AppStruct* app, DB_UINT_PTR hookArg, void* hostObject);
 typedef HRESULT (*DbDwgHookProc)(DrawingStruct* drawing, DB_UINT_PTR arg1, DB_UINT_PTR arg2);
@@ -154,6 +162,10 @@ DRAWBASE_API int AppStartMeter(AppStruct* app, int32_t maxPos, const char* text,
 DRAWBASE_API int AppIncMeter(AppStruct* app, int32_t position, const char* text);
 DRAWBASE_API int AppKillMeter(AppStruct* app);
 DRAWBASE_API int AppGetMeterCount(AppStruct* app);
+
+/* The host's application callback (null: none, the library does the work itself). */
+DRAWBASE_API void AppSetCallback(AppStruct* app, DbAppCallbackProc callback);
+DRAWBASE_API DbAppCallbackProc AppGetCallback(AppStruct* app);
 
 /* Host idle and user-interface updates: nothing to do in the database. */
 DRAWBASE_API int AppOnIdle(AppStruct* app, int32_t x);

@@ -8,6 +8,7 @@
 #include <drawbase/drawing.h>
 #include <drawbase/foundation.h>
 #include <drawbase/graphic.h>
+#include <drawbase/printspace.h>
 #include <drawbase/table.h>
 #include <drawbase/units.h>
 #include <drawbase/vertex.h>
@@ -18,8 +19,10 @@ using namespace drawbase::app;
 namespace {
 
 constexpr uint32_t kVarSpaceMode = 20569;
-constexpr uint32_t kVarScalePaper = 20477;
-constexpr uint32_t kVarScaleModel = 20640;
+// The scale texts: "$SCALE" of model space, "$PSCALE" of paper space (a print-space setting).
+constexpr uint32_t kVarScalePaper = 20640;
+constexpr uint32_t kVarScaleModel = 20477;
+constexpr uint32_t kStringFirstPrintSpace = 28822;  // "Paper 1"
 // Change code told to the drawing's wrapper when the current root changes.
 constexpr int32_t kWrapperRootChanged = 3;
 
@@ -110,6 +113,12 @@ extern "C" DRAWBASE_API int DrawingCreateRootGraphic(DrawingStruct* drawing) {
   DrawingStruct* d = LiveDrawing(drawing);
   if (!d) return 0;
   GraphicStruct* made_paper = nullptr;
+  if (!d->paper_root) {
+    // The first print space, when the drawing has it, gives the paper root.
+    char16_t name[64] = {};
+    if (DBAPILoadString_w(kStringFirstPrintSpace, name, 60) > 0)
+      if (uint32_t id = DrawingGetPrintSpaceID(d, name)) DrawingSetActivePaperSpace(d, id);
+  }
   if (!d->paper_root) {
     made_paper = GraphicNewEx(d, 0xFFFFFFFFu, DB_GRF_TYPE_CONTAINER, nullptr, 1);
     if (!made_paper) return 0;

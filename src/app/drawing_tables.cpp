@@ -23,6 +23,13 @@
 
 using drawbase::platform::Guarded;
 
+namespace {
+// The scale system names: "$SCALESYS" of model space, "$PSCALESYS" of paper space (a setting
+// that travels with the print spaces).
+constexpr DWORD kVarScaleSystemModel = 20417;
+constexpr DWORD kVarScaleSystemPaper = 20535;
+}  // namespace
+
 namespace drawbase::app {
 
 namespace {
@@ -214,7 +221,7 @@ extern "C" DRAWBASE_API LONG DrawingGetScaleSystem(DrawingStruct* drawing, char*
   DrawingStruct* d = LiveDrawing(drawing);
   if (buffer && size > 0) buffer[0] = 0;
   if (!d || !T(d, DB_DWG_TABLE_DEFAULTS)) return 0;
-  DWORD id = DrawingGetSpaceMode(d) ? 20535 : 20417;
+  DWORD id = DrawingGetSpaceMode(d) ? kVarScaleSystemModel : kVarScaleSystemPaper;
   LONG n = TableGetStringVar(T(d, DB_DWG_TABLE_DEFAULTS), id, buffer, size, 1);
   return n < 0 ? 0 : n;
 }
@@ -222,7 +229,7 @@ extern "C" DRAWBASE_API LONG DrawingGetScaleSystem(DrawingStruct* drawing, char*
 extern "C" DRAWBASE_API int DrawingSetScaleSystem(DrawingStruct* drawing, const char* name) {
   DrawingStruct* d = LiveDrawing(drawing);
   if (!d || !T(d, DB_DWG_TABLE_DEFAULTS)) return 0;
-  DWORD id = DrawingGetSpaceMode(d) ? 20535 : 20417;
+  DWORD id = DrawingGetSpaceMode(d) ? kVarScaleSystemModel : kVarScaleSystemPaper;
   return TableSetStringVar(T(d, DB_DWG_TABLE_DEFAULTS), id, name ? name : "");
 }
 

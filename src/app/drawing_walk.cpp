@@ -7,11 +7,13 @@
 #include <drawbase/maps.h>
 
 #include "app/drawing_maps.h"
+#include "app/print_spaces.h"
 #include "app/records.h"
 #include "platform/boundary.h"
 #include "platform/trace.h"
 
 #include <new>
+#include <vector>
 
 using drawbase::platform::Guarded;
 
@@ -26,12 +28,23 @@ bool IsDrawing(const DrawingStruct* d) { return d && d->mark == DB_MARK_DRAWING;
 // tables when those are part of the drawing.
 int WalkScope(DrawingStruct* d, DbGraphicCallback callback, int recurse, uint32_t mask, uint32_t scope,
               void* data) {
-  GraphicStruct* trees[2] = {nullptr, nullptr};
+  std::vector<GraphicStruct*> trees;
   if (scope & DB_WALK_CURRENT_ROOT) {
-    trees[0] = d->current_root;
+    trees.push_back(d->current_root);
   } else {
-    if (scope & DB_WALK_MODEL_ROOT) trees[0] = d->model_root;
-    if ((scope & DB_WALK_PAPER_ROOT) && d->paper_root != d->model_root) trees[1] = d->paper_root;
+    if (scope & DB_WALK_MODEL_ROOT) trees.push_back(d->model_root);
+    if ((scope & DB_WALK_PAPER_ROOT) && d->paper_root != d->model_root) trees.push_back(d->paper_root);
+    // The print spaces' roots (the active one once, when the paper root was walked already).
+    if (scope & DB_WALK_PRINT_SPACES)
+      drawbase::app::ForEachPrintSpace(d, [&](uint32_t, drawbase::app::PrintSpaceRecord* r) {
+        if (r->root && !((scope & DB_WALK_PAPER_ROOT) && r->root == d->paper_root)) trees.push_back(r->root);
+      });
+    // The block graphics, the data of the block table's entries.
+    if (HTABLE blocks = static_cast<HTABLE>(d->tables[DB_DWG_TABLE_BLOCKS]); blocks && (scope & DB_WALK_BLOCKS)) {
+      DWORD cursor = 0;
+      for (DWORD id = TableEntryFirst(blocks, &cursor); id; id = TableEntryNext(blocks, &cursor))
+        if (auto* g = static_cast<GraphicStruct*>(TableEntryGetData(blocks, id, nullptr))) trees.push_back(g);
+    }
   }
   int64_t sum = 0;
   for (GraphicStruct* root : trees) {

@@ -110,3 +110,15 @@ int GSmartMeter::Inc(int32_t position, const char* text) {
   SetText(text);
   return Test();
 }
+
+extern "C" DRAWBASE_API void AppSetCallback(AppStruct* app, DbAppCallbackProc callback) {
+  if (!IsApp(app)) {
+    DB_TRACE("AppSetCallback: no application");
+    return;
+  }
+  app->host_callback = callback;
+}
+
+extern "C" DRAWBASE_API DbAppCallbackProc AppGetCallback(AppStruct* app) {
+  return IsApp(app) ? app->host_callback : nullptr;
+}

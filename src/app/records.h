@@ -104,6 +104,7 @@ struct AppStruct {
   uint64_t owner_thread;
   uint64_t closing_thread;
   int pins;
+  DbAppCallbackProc host_callback;  // the host's callback (AppSetCallback), null when none
 };
 
 struct DrawingStruct {
@@ -142,4 +143,10 @@ struct DrawingStruct {
   int in_scale_setter;
   uint32_t steps_started;  // bit per creation step whose init ran (for disposal)
   MatrixStruct* work_plane;  // the work plane (local to world), null for the world xy plane
+  // Print spaces: the active one (0 for none), and where the last print-order walk stood (the
+  // order and identifier it returned), so that print spaces of equal order follow one another.
+  void* print_space_table;  // "<prefix>_PrintSpace_"
+  uint32_t active_print_space;
+  uint32_t print_walk_order;
+  uint32_t print_walk_id;
 };
