@@ -39,9 +39,9 @@ typedef int (*DbMeterKillProc)(void);
 
 /* The host's application callback: `op` names the request, the three arguments are the
  * request's. DB_APPCB_LOAD_XREF asks the host to load an external reference: `a` is the block's
- * name (const WCHAR*), `b` the reference's full path (const WCHAR*), `c` the block graphic
- * (HGRAPHIC) of the drawing that refers to it; the host attaches the loaded drawing with
- * dbXrefDrawingAttach and answers > 0 on success. An unknown request answers 0. */
+ * name (const WCHAR*), `b` the reference's canonical path (const WCHAR*), `c` the drawing
+ * (HDRAWING) whose block table holds the block; the host loads the file, attaches the loaded
+ * drawing with dbXrefDrawingAttach and answers > 0 on success. An unknown request answers 0. */
 typedef int32_t (*DbAppCallbackProc)(AppStruct* app, uint32_t op, DB_UINT_PTR a, DB_UINT_PTR b, DB_UINT_PTR c);
 #define DB_APPCB_LOAD_XREF 12u
 

@@ -103,6 +103,16 @@ void DisposeDrawingTable(DrawingStruct* d, int slot) {
   d->tables[slot] = nullptr;
 }
 
+void SetDrawingTable(DrawingStruct* d, int slot, HTABLE table) {
+  if (slot >= 0 && slot < kTableSlots) d->tables[slot] = table;
+}
+
+uint16_t ChangeDrawingState(DrawingStruct* d, uint16_t bits, bool on) {
+  uint16_t before = d->state_flags;
+  d->state_flags = on ? uint16_t(before | bits) : uint16_t(before & ~bits);
+  return before;
+}
+
 bool CreateMapsTable(DrawingStruct* d) { return CreateDrawingTable(d, DB_DWG_TABLE_MAPS); }
 
 void DisposeMapsTable(DrawingStruct* d) { DisposeDrawingTable(d, DB_DWG_TABLE_MAPS); }

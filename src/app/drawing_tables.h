@@ -12,6 +12,13 @@ bool CreateDrawingTable(DrawingStruct* drawing, int slot);
 // Disposes a slot's table (its entries' data stay with their owners), clearing the slot.
 void DisposeDrawingTable(DrawingStruct* drawing, int slot);
 
+// Puts a table a subsystem made into slot `slot` (the block table), or clears the slot; the
+// subsystem disposes it.
+void SetDrawingTable(DrawingStruct* drawing, int slot, HTABLE table);
+// Sets (`on`) or clears the `bits` of the drawing's 16-bit state word; returns the word as it
+// was before.
+uint16_t ChangeDrawingState(DrawingStruct* drawing, uint16_t bits, bool on);
+
 // The maps table "<prefix>_Maps_" in slot 25.
 bool CreateMapsTable(DrawingStruct* drawing);
 void DisposeMapsTable(DrawingStruct* drawing);
