@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "command.h"
+#include "demo_blocks.h"
 #include "demo_drawing.h"
 #include "progress.h"
 
@@ -736,6 +737,7 @@ int RunDemo(const std::vector<std::string>& args) {
   };
   if (!run.options.save.empty())
     phases.insert(phases.end() - 2, Phase{"save and read back file", &SaveAndReadBack, "graphics"});
+  phases.insert(phases.end() - 2, Phase{"blocks and print spaces", [](DemoRun& r) { return cli::DemoBlocks(r.options.quiet); }, ""});
   run.SamplePeak();
   for (const Phase& phase : phases) {
     run.timer.Begin(phase.name);
