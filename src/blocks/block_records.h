@@ -44,8 +44,9 @@ uint32_t EntryOf(GraphicStruct* block, HTABLE* table);
 bool IsInternalName(std::string_view name);
 // The entry's name (UTF-8), empty when none.
 std::string EntryName(HTABLE blocks, uint32_t id);
-// The picture extents of an insert: its block's contents (inserts in it followed through
-// their own blocks) placed by the insert's matrix; false when it has no block or no contents.
+// The picture extents of an insert: its block's extents (inserts in the block counted the same
+// way) placed corner by corner by the insert's transformation; false when it has no block or
+// the block is empty.
 bool InsertWorldExtents(GraphicStruct* insert, double box[6]);
 
 }  // namespace drawbase::blocks

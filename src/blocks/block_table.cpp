@@ -68,8 +68,11 @@ const bool registered = seam::RegisterDrawingStep(seam::DrawingStep::Blocks, {&S
 
 int UpdateBlock(GraphicStruct* block) { return BlockUpdate(block); }
 
+int ExtentsOfInsert(GraphicStruct* insert, double* box) { return InsertWorldExtents(insert, box) ? 1 : 0; }
+
 const bool filled = seam::Fill<&seam::BlockQueries::block_of_insert>(&InsertGetBlockGraphic) &&
-                    seam::Fill<&seam::BlockQueries::update_block>(&UpdateBlock);
+                    seam::Fill<&seam::BlockQueries::update_block>(&UpdateBlock) &&
+                    seam::Fill<&seam::BlockQueries::insert_extents>(&ExtentsOfInsert);
 
 }  // namespace
 

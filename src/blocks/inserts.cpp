@@ -9,11 +9,12 @@
 #include <drawbase/block.h>
 #include <drawbase/graphic.h>
 #include <drawbase/matrix.h>
+#include <drawbase/extents.h>
 #include <drawbase/vertex.h>
 
 #include <cfloat>
 #include <cmath>
-#include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 using drawbase::platform::Guarded;
@@ -51,50 +52,31 @@ const VertexStruct* BasePoint(GraphicStruct* block) {
   return IsBlock(block) ? block->first_vertex : nullptr;
 }
 
-// Widens `box` by the points of `g` placed by `m`.
-void WidenByVertices(const GraphicStruct* g, const Affine& m, double box[6]) {
-  graphics::ForVertices(g, [&](const VertexStruct* v) {
-    double p[3] = {v->x, v->y, v->z};
-    m.Apply(p);
-    for (int k = 0; k < 3; ++k) {
-      box[2 * k] = std::min(box[2 * k], p[k]);
-      box[2 * k + 1] = std::max(box[2 * k + 1], p[k]);
-    }
-  });
-}
-
 }  // namespace
 
 bool InsertWorldExtents(GraphicStruct* insert, double box[6]) {
+  GraphicStruct* block = InsertGetBlockGraphic(insert);
+  if (!block) return false;
+  ExtentsStruct own{};
+  if (!GraphicGetExtents(block, &own, nullptr, DB_GRF_MASK_ALL, 0, 0, 0)) return false;
+  const double* b = own.box;
+  if (b[0] == DBL_MAX || b[0] > b[1]) return false;
+  Affine placed;
+  if (!InsertAffine(insert, &placed)) return false;
   for (int k = 0; k < 3; ++k) {
     box[2 * k] = DBL_MAX;
     box[2 * k + 1] = -DBL_MAX;
   }
-  // Each level: the block's graphics placed by the product of the inserts above them. The
-  // walk keeps its own stack and stops at a block met again on the way (a cycle).
-  struct Level {
-    GraphicStruct* block;
-    Affine placed;
-    int depth;
-  };
-  Affine top;
-  if (!InsertAffine(insert, &top)) return false;
-  std::vector<Level> stack{{InsertGetBlockGraphic(insert), top, 0}};
-  while (!stack.empty()) {
-    Level l = stack.back();
-    stack.pop_back();
-    if (!l.block || l.depth > DB_XREF_NESTING_LIMIT) continue;
-    graphics::ForSubtree(l.block, [&](GraphicStruct* g) {
-      if (g == l.block || !graphics::IsNormal(g)) return;
-      if (g->type == DB_GRF_TYPE_INSERT) {
-        Affine inner;
-        if (InsertAffine(g, &inner)) stack.push_back({InsertGetBlockGraphic(g), inner.Then(l.placed), l.depth + 1});
-        return;
-      }
-      WidenByVertices(g, l.placed, box);
-    });
+  // The block's box placed corner by corner.
+  for (int c = 0; c < 8; ++c) {
+    double p[3] = {b[c & 1], b[2 + ((c >> 1) & 1)], b[4 + ((c >> 2) & 1)]};
+    placed.Apply(p);
+    for (int k = 0; k < 3; ++k) {
+      box[2 * k] = std::min(box[2 * k], p[k]);
+      box[2 * k + 1] = std::max(box[2 * k + 1], p[k]);
+    }
   }
-  return box[0] <= box[1];
+  return true;
 }
 
 bool InsertAffine(GraphicStruct* insert, Affine* out) {

@@ -184,6 +184,10 @@ struct BlockQueries {
   GraphicStruct* (*block_of_insert)(GraphicStruct* insert);
   // BlockUpdate: brings a block graphic up to date before it regenerates.
   int (*update_block)(GraphicStruct* block);
+  // The picture extents of an insert (x min, x max, y min, y max, z min, z max): its block's
+  // extents placed by the insert's transformation. 0 when the insert has no block or the block
+  // is empty; the insert's extents are then those of its vertices.
+  int (*insert_extents)(GraphicStruct* insert, double* box);
 };
 
 // ---- Kind-specific updates before regeneration -- read by src/graphics ----------------------

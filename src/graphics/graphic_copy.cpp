@@ -57,7 +57,9 @@ void ComputeFromChildren(GraphicStruct* g, uint32_t mask, double* box) {
   for (int i = 0; i < 6; ++i) box[i] = DBL_MAX;
   double local[6];
   for (int i = 0; i < 6; ++i) local[i] = DBL_MAX;
-  ForVertices(g, [&](const VertexStruct* v) { Widen(local, v->x, v->y, v->z); });
+  // An insert covers its block's contents where it places them, not its four vertices.
+  if (g->type != DB_GRF_TYPE_INSERT || !InsertExtents(g, local))
+    ForVertices(g, [&](const VertexStruct* v) { Widen(local, v->x, v->y, v->z); });
   DB_UINT_PTR pos = 0;
   for (GraphicStruct* c = GraphicFirst(g, &pos, 0, mask); c; c = GraphicNext(g, &pos, 0, mask)) {
     if (Has(c, DB_GRF_UNLIMITED)) continue;

@@ -89,6 +89,10 @@ void UpdateByType(GraphicStruct* g) {
   }
 }
 
+bool InsertExtents(GraphicStruct* insert, double* box) {
+  return seam::Ask<&BlockQueries::insert_extents>(0, insert, box) != 0;
+}
+
 bool PenIsFlexi(GraphicStruct* g) { return seam::Ask<&PenQueries::is_flexible>(0, g) != 0; }
 
 bool LayerHidden(GraphicStruct* g, bool read_only) {

@@ -25,6 +25,10 @@ bool RegenThroughMethod(GraphicStruct* g);
 // texts, viewport graphics, blocks, OLE graphics and the block of an insert.
 void UpdateByType(GraphicStruct* g);
 
+// The picture extents of an insert from its block (block queries); false when there are none
+// (no block, an empty block, or no block code), and `box` is then untouched.
+bool InsertExtents(GraphicStruct* insert, double* box);
+
 // True when the graphic's pen makes its extents flexible (scale system 2 or 4 and width 0);
 // false while pen records cannot be read.
 bool PenIsFlexi(GraphicStruct* g);

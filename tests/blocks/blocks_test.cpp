@@ -2,6 +2,8 @@
 // inserts, reference paths, and unit conversion that leaves the picture as it was.
 #include "blocks/blocks_fixture.h"
 
+#include <drawbase/extents.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -83,6 +85,32 @@ TEST_F(BlocksTest, AnInsertCarriesFourVerticesOfItsMatrix) {
   EXPECT_EQ(InsertSetDataEx(empty, t, 999), 1);
   EXPECT_EQ(InsertGetBlockGraphic(empty), nullptr);
   GraphicDispose(&empty);
+}
+
+// An insert's extents are its block's contents where it places them, through nested inserts.
+TEST_F(BlocksTest, InsertExtentsCoverThePlacedContents) {
+  HTABLE t = BlocksFromDrawing(d);
+  GraphicStruct* leaf = NewBlock({});
+  AddLine(leaf, {0, 0, 0}, {1, 1, 0});
+  uint32_t i_leaf = dbBlocksAddBlock(t, "Leaf", leaf);
+  GraphicStruct* mid = NewBlock({});
+  AddLine(mid, {0, 0, 0}, {10, 6, 0});
+  MatrixStruct far = Matrix({3, 0, 0}, {0, 3, 0}, {0, 0, 3}, {20, 0, 0});
+  ASSERT_NE(GraphicAdd(mid, NewInsert(t, i_leaf, &far)), nullptr);
+  uint32_t i_mid = dbBlocksAddBlock(t, "Mid", mid);
+  MatrixStruct at = Matrix({2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {100, 50, 0});
+  GraphicStruct* top = NewInsert(t, i_mid, &at);
+  ASSERT_NE(GraphicAdd(DrawingGetModelRoot(d), top), nullptr);
+  ExtentsStruct e{};
+  ASSERT_NE(GraphicGetExactExtents(top, &e, nullptr, DB_GRF_MASK_ALL), nullptr);
+  // Mid covers (0,0)-(23,6); placed twice as large at (100,50).
+  const double expected[6] = {100, 146, 50, 62, 0, 0};
+  for (int k = 0; k < 6; ++k) EXPECT_DOUBLE_EQ(e.box[k], expected[k]) << k;
+  // An insert of a missing block keeps the extents of its own vertices.
+  GraphicStruct* lost = NewInsert(t, 999, &at);
+  ASSERT_NE(GraphicGetExactExtents(lost, &e, nullptr, DB_GRF_MASK_ALL), nullptr);
+  EXPECT_DOUBLE_EQ(e.box[1], 102);
+  GraphicDispose(&lost);
 }
 
 TEST_F(BlocksTest, AnInsertCannotContainItsOwnBlock) {

@@ -97,7 +97,7 @@ TEST(Seam, TheGraphicTreeAsksTheBlockOfAnInsert) {
   EXPECT_NE(GraphicAdd(block, insert), nullptr);
   g_block = block;
   {
-    seam::Swap<seam::BlockQueries> blocks({&BlockOfInsert, nullptr});
+    seam::Swap<seam::BlockQueries> blocks({&BlockOfInsert, nullptr, nullptr});
     EXPECT_EQ(GraphicAdd(block, again), nullptr);
   }
   g_block = nullptr;
