@@ -51,15 +51,8 @@ std::string Json(const std::string& s) {
   return out + "\"";
 }
 
-std::string U8(const std::u16string& w) {
-  CDbString s(w.c_str());
-  return s.c_str() ? s.c_str() : "";
-}
-
-std::u16string Wide(const std::string& s) {
-  CDbString_w w(s.c_str());
-  return w.c_str() ? std::u16string(w.c_str()) : std::u16string();
-}
+using cli::Utf16;
+using cli::Utf8;
 
 std::string EntryName(HTABLE t, uint32_t id) {
   char name[2048] = "";
@@ -113,7 +106,7 @@ std::string AddReference(DrawingStruct* d, const std::string& spec) {
   GraphicStruct* b = GraphicNewEx(d, 0, DB_GRF_TYPE_BLOCK, nullptr, 1);
   if (!b) return "out of memory";
   GraphicBlockSetFlags(b, DB_BLOCK_XREF);
-  GraphicBlockSetXRefPath(b, Wide(path).c_str());
+  GraphicBlockSetXRefPath(b, Utf16(path).c_str());
   uint32_t id = dbBlocksAddBlock(t, name.c_str(), b);
   if (!id) {
     GraphicDispose(&b);
@@ -155,7 +148,7 @@ int Run(const std::vector<std::string>& args) {
   // Relative references are taken from the file's folder.
   std::error_code ec;
   std::string absolute = std::filesystem::absolute(file, ec).lexically_normal().string();
-  DrawingSetPathName_w(d, Wide(absolute).c_str());
+  DrawingSetPathName_w(d, Utf16(absolute).c_str());
   for (const std::string& r : refs) {
     std::string problem = AddReference(d, r);
     if (!problem.empty()) return cli::UsageError("blocks: " + problem);
@@ -189,7 +182,7 @@ int Run(const std::vector<std::string>& args) {
       std::u16string p(std::size_t(GraphicBlockGetXRefPathLength(g)) + 1, u'\0');
       GraphicBlockGetXRefPath(g, p.data(), int32_t(p.size()));
       p.resize(p.size() - 1);
-      b.path = U8(p);
+      b.path = Utf8(p);
       bool updated = BlockUpdate(g) == 1;
       DrawingStruct* x = dbBlockGetXrefDrawing(t, id, 0);
       b.state = x ? "resolved" : updated ? "cut" : "missing";

@@ -2,6 +2,7 @@
 // line from a profile's defaults; adds, renames, hides, freezes and deletes layers and saves
 // them back to the profile.
 #include "command.h"
+#include "drawing_files.h"
 
 #include <drawbase/app.h>
 #include <drawbase/colour.h>
@@ -43,15 +44,8 @@ const char kHelp[] =
     "                        only: layer sets are not kept in the profile)\n"
     "  --colours             also list the application's named colours (IDs 256 and above)\n";
 
-std::string U8(const std::u16string& w) {
-  CDbString s(w.c_str());
-  return s.c_str() ? s.c_str() : "";
-}
-
-std::u16string Wide(const std::string& s) {
-  CDbString_w w(s.c_str());
-  return w.c_str() ? std::u16string(w.c_str()) : std::u16string();
-}
+using cli::Utf16;
+using cli::Utf8;
 
 std::u16string LayerName(HDRAWING d, DWORD id) {
   LONG n = LayerGetName(d, id, nullptr, 0);
@@ -83,7 +77,7 @@ void List(AppStruct* app, HDRAWING d) {
     WCHAR style[512] = {};
     LineStyleGetName(styles, LayerGetType(d, id), style, 512);
     std::printf("%6u  %-16s %-20s %-16s %-8g %s\n", id, state.c_str(), ColourName(app, LayerGetColor(d, id)).c_str(),
-                U8(style).c_str(), LayerGetWidth(d, id), U8(LayerName(d, id)).c_str());
+                Utf8(style).c_str(), LayerGetWidth(d, id), Utf8(LayerName(d, id)).c_str());
   }
   HTABLE sets = LSTableGetHandle(d);
   std::vector<DWORD> set_ids = Ids(sets);
@@ -94,9 +88,9 @@ void List(AppStruct* app, HDRAWING d) {
     TableEntryGetName(sets, set, name, sizeof name);
     std::string members, hidden;
     for (LONG i = 0, n = LSetGetLayersCount(sets, set); i < n; ++i)
-      members += (i ? ", " : "") + U8(LayerName(d, LSetGetItem(sets, set, i)));
+      members += (i ? ", " : "") + Utf8(LayerName(d, LSetGetItem(sets, set, i)));
     for (const DWORD* h = LSetGetInvisibleLayers(sets, set); h && *h; ++h)
-      hidden += (hidden.empty() ? "" : ", ") + U8(LayerName(d, *h));
+      hidden += (hidden.empty() ? "" : ", ") + Utf8(LayerName(d, *h));
     std::printf("%6u  %s: %s; hidden: %s\n", set, name, members.empty() ? "(none)" : members.c_str(),
                 hidden.empty() ? "(none)" : hidden.c_str());
   }
@@ -138,14 +132,14 @@ struct Action {
 std::string Apply(AppStruct* app, HDRAWING d, const Action& x, bool* changed) {
   DWORD id = 0;
   if (x.op != "--add" && x.op != "--set") {
-    id = LayerGetID(d, Wide(x.a).c_str());
+    id = LayerGetID(d, Utf16(x.a).c_str());
     if (!id) return "no layer named \"" + x.a + "\"";
   }
   DWORD done = 1;
   if (x.op == "--add") {
-    done = LayerGetID(d, Wide(x.a).c_str()) ? 1 : LayerNew(d, Wide(x.a).c_str(), 1, 0, 0, DB_COLOR_PALETTE(7), 1, 0, 0.0, -1);
+    done = LayerGetID(d, Utf16(x.a).c_str()) ? 1 : LayerNew(d, Utf16(x.a).c_str(), 1, 0, 0, DB_COLOR_PALETTE(7), 1, 0, 0.0, -1);
   } else if (x.op == "--rename") {
-    done = x.b.empty() ? 0 : LayerSetName(d, id, Wide(x.b).c_str());
+    done = x.b.empty() ? 0 : LayerSetName(d, id, Utf16(x.b).c_str());
   } else if (x.op == "--hide" || x.op == "--show") {
     done = LayerSetVisible(d, id, x.op == "--show");
   } else if (x.op == "--freeze" || x.op == "--thaw") {
@@ -160,12 +154,12 @@ std::string Apply(AppStruct* app, HDRAWING d, const Action& x, bool* changed) {
     done = LayerDispose(d, id);
     if (!done) return "layer \"" + x.a + "\" cannot be deleted (layer \"0\" stays while other layers remain)";
   } else if (x.op == "--set") {
-    DWORD member = LayerGetID(d, Wide(x.b).c_str());
+    DWORD member = LayerGetID(d, Utf16(x.b).c_str());
     if (!member) return "no layer named \"" + x.b + "\"";
     HTABLE sets = LSTableGetHandle(d);
     DWORD cursor = 0;
     DWORD set = TableEntryGetIDFirst(sets, &cursor, x.a.c_str());
-    if (!set) set = LSetNew(sets, Wide(x.a).c_str(), 0, nullptr);
+    if (!set) set = LSetNew(sets, Utf16(x.a).c_str(), 0, nullptr);
     return set && LSetAddItem(sets, set, member) ? "" : "layer set \"" + x.a + "\" cannot be made";
   }
   if (!done) return x.op.substr(2) + " \"" + x.a + "\" failed";
@@ -195,7 +189,7 @@ int Run(const std::vector<std::string>& args) {
     if (x.a.empty()) return cli::UsageError("layers: " + x.op + " needs a name");
   std::setlocale(LC_ALL, "");
 
-  std::u16string wprofile = Wide(profile);
+  std::u16string wprofile = Utf16(profile);
   AppStruct* app = AppNewEx(nullptr, nullptr, wprofile.c_str(), 0, u"drawbase layers", 0, 0, nullptr);
   if (!app) return cli::Failure("layers: the application could not be started");
   HDRAWING d = AppDrawingNewEx(app, 1, 0, 0, 1);

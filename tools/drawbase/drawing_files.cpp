@@ -1,6 +1,7 @@
 #include "drawing_files.h"
 
 #include <drawbase/filter.h>
+#include <drawbase/foundation.h>
 #include <drawbase/graphic.h>
 
 #include <vector>
@@ -75,6 +76,16 @@ const char* KindName(int kind) {
     case DB_GRF_TYPE_SURFACE: return "surface";
     default: return "other";
   }
+}
+
+std::string Utf8(const std::u16string& wide) {
+  CDbString s(wide.c_str());
+  return s.c_str() ? s.c_str() : "";
+}
+
+std::u16string Utf16(const std::string& text) {
+  CDbString_w w(text.c_str());
+  return w.c_str() ? std::u16string(w.c_str()) : std::u16string();
 }
 
 }  // namespace cli

@@ -33,6 +33,10 @@ struct GraphicCounts {
   unsigned long long by_kind[256] = {};
 };
 GraphicCounts CountGraphics(DrawingStruct* drawing);
+// Text between the library's wide form (UTF-16) and the command line's UTF-8.
+std::string Utf8(const std::u16string& wide);
+std::u16string Utf16(const std::string& text);
+
 // A graphic kind's name ("general", "arc" ...).
 const char* KindName(int kind);
 
