@@ -191,6 +191,10 @@ bool IsSelfOrAncestor(const GraphicStruct* ancestor, const GraphicStruct* g);
 // The graphic's drawing, or null (GraphicGetDrawing without the handle check).
 DrawingStruct* DrawingOf(const GraphicStruct* g);
 
+// Copies the style references of `from` (layer, pen, brush, text and 3D records, both style
+// words, blueprint style) to `to`.
+void CopyStyles(GraphicStruct* to, const GraphicStruct* from);
+
 // Unlinks `child` from `parent`'s ring with every count and dirtiness update of GraphicDelete;
 // `announce` sends the removal notification and marks the drawing modified.
 void Unlink(GraphicStruct* parent, GraphicStruct* child, bool announce);

@@ -115,17 +115,6 @@ void ReleaseTypeData(GraphicStruct* g) {
   }
 }
 
-void CopyStyles(GraphicStruct* to, const GraphicStruct* from) {
-  to->layer = from->layer;
-  to->pen = from->pen;
-  to->brush = from->brush;
-  to->text_style = from->text_style;
-  to->style_word[0] = from->style_word[0];
-  to->style_word[1] = from->style_word[1];
-  to->style_3d = from->style_3d;
-  to->blueprint_style = from->blueprint_style;
-}
-
 // The part of a graphic's disposal that comes before its children go: it leaves the
 // identifier maps (unless `maps_done`: a parent's disposal took the subtree out as a whole),
 // its wrapper, method and type data are released and it leaves its parent.
@@ -186,6 +175,17 @@ void FreeRecord(GraphicStruct* g) {
 }
 
 }  // namespace
+
+void CopyStyles(GraphicStruct* to, const GraphicStruct* from) {
+  to->layer = from->layer;
+  to->pen = from->pen;
+  to->brush = from->brush;
+  to->text_style = from->text_style;
+  to->style_word[0] = from->style_word[0];
+  to->style_word[1] = from->style_word[1];
+  to->style_3d = from->style_3d;
+  to->blueprint_style = from->blueprint_style;
+}
 
 void SetExtentsEmpty(double box[6]) {
   for (int i = 0; i < 6; ++i) box[i] = DBL_MAX;

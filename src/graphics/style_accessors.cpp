@@ -430,14 +430,9 @@ DRAWBASE_API int GraphicSetStyleTree(HGRAPHIC g, LONG tree) {
 
 DRAWBASE_API int GraphicSetStyles(HGRAPHIC target, HGRAPHIC source, int withStyleTree) {
   if (!IsLive(target) || !IsGraphic(source)) return 0;
-  target->layer = source->layer;
-  target->pen = source->pen;
-  target->brush = source->brush;
-  target->text_style = source->text_style;
-  target->style_3d = source->style_3d;
-  target->style_word[1] = source->style_word[1];
-  target->blueprint_style = source->blueprint_style;
-  if (withStyleTree) target->style_word[0] = source->style_word[0];
+  const uint32_t tree = target->style_word[0];
+  CopyStyles(target, source);
+  if (!withStyleTree) target->style_word[0] = tree;
   TouchGraphic(target);
   return 1;
 }
