@@ -160,6 +160,24 @@ int PutDoubleText(char* out, std::size_t size, double value) {
   return PutWhole(out, size, number);
 }
 
+// A stored text's length, read only inside its block; -1 when the block holds no terminator
+// (a damaged entry, never read past its end).
+long TextLength(DB_UINT_PTR data) {
+  const char* s = Ptr<const char>(data);
+  if (!s) return -1;
+  std::size_t held = DBAPIMemSize(s);
+  std::size_t n = strnlen(s, held);
+  return n < held ? long(n) : -1;
+}
+
+// A stored binary chunk's length byte, when the block holds all the bytes it announces.
+long ChunkLength(DB_UINT_PTR data) {
+  const auto* b = Ptr<const unsigned char>(data);
+  if (!b || DBAPIMemSize(b) < 1) return -1;
+  std::size_t n = b[0];
+  return n + 1 <= DBAPIMemSize(b) ? long(n) : -1;
+}
+
 int ToPtr(uint32_t group, void* buffer, DB_UINT_PTR data, std::size_t size, bool text) {
   Form f = FormOf(group);
   if (!buffer || size == 0 || f == Form::None) return 0;
@@ -167,17 +185,18 @@ int ToPtr(uint32_t group, void* buffer, DB_UINT_PTR data, std::size_t size, bool
   char number[32];
   switch (f) {
     case Form::Text: {
-      const char* s = Ptr<const char>(data);
-      if (!s) return 0;
-      return PutText(out, size, s, std::strlen(s));
+      long length = TextLength(data);
+      if (length < 0) return 0;
+      return PutText(out, size, Ptr<const char>(data), std::size_t(length));
     }
     case Form::Char:
       std::snprintf(number, sizeof number, "%c", static_cast<char>(static_cast<int32_t>(data)));
       return PutWhole(out, size, number);
     case Form::Binary: {
       const auto* block = Ptr<const unsigned char>(data);
-      if (!block) return 0;
-      std::size_t n = block[0];
+      long length = ChunkLength(data);
+      if (length < 0) return 0;
+      std::size_t n = std::size_t(length);
       if (!text) return PutRaw(out, size, block, n + 1);
       static const char kDigits[] = "0123456789ABCDEF";
       std::size_t fit = (size - 1) / 2;
@@ -367,8 +386,8 @@ DRAWBASE_API DWORD EEDGetSize(HTABLE table, DWORD entry) {
     Form f = FormOf(uint32_t(GroupOf(table, entry)));
     const void* data = TableEntryGetData(table, entry, nullptr);
     if (!data) return 0;
-    if (f == Form::Text) return DWORD(std::strlen(static_cast<const char*>(data)) + 1);
-    if (f == Form::Binary) return DWORD(static_cast<const unsigned char*>(data)[0]) + 1;
+    if (f == Form::Text) return TextLength(Word(data)) < 0 ? 0 : DWORD(TextLength(Word(data)) + 1);
+    if (f == Form::Binary) return ChunkLength(Word(data)) < 0 ? 0 : DWORD(ChunkLength(Word(data)) + 1);
     if (IsPoint(f)) return DWORD(sizeof(VertexStruct));
     return 0;
   });

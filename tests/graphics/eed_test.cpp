@@ -176,6 +176,22 @@ TEST_F(Eed, NothingIsWrittenOutsideTheBuffer) {
   VertexDispose(&v);
 }
 
+// Entries that came from outside with damaged blocks are read only inside their blocks.
+TEST_F(Eed, DamagedBlocksAreNeverReadPastTheirEnd) {
+  auto* text = static_cast<char*>(DBAPINewEx(4));
+  std::memset(text, 'x', DBAPIMemSize(text));  // no terminator anywhere in the block
+  DWORD t = EEDNew(table, 1000, reinterpret_cast<DB_UINT_PTR>(text));
+  auto* chunk = static_cast<unsigned char*>(DBAPINewEx(3));
+  chunk[0] = 200;  // announces more bytes than the block holds
+  DWORD c = EEDNew(table, 1004, reinterpret_cast<DB_UINT_PTR>(chunk));
+  EXPECT_EQ(EEDGetSize(table, t), 0u);
+  EXPECT_EQ(EEDGetSize(table, c), 0u);
+  char out[600];
+  EXPECT_EQ(EEDToPtr(1000, out, reinterpret_cast<DB_UINT_PTR>(text), sizeof out, 1), 0);
+  EXPECT_EQ(EEDToPtr(1004, out, reinterpret_cast<DB_UINT_PTR>(chunk), sizeof out, 1), 0);
+  EXPECT_EQ(EEDToPtr(1004, out, reinterpret_cast<DB_UINT_PTR>(chunk), sizeof out, 0), 0);
+}
+
 TEST_F(Eed, HexTextIsCheckedNotWrapped) {
   std::string longest(510, 'F');
   DB_UINT_PTR full = EEDFromPtr(1004, longest.c_str(), nullptr, 1);
