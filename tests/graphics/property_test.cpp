@@ -2,6 +2,7 @@
 // edge, entry IDs read and written as names, object styles, custom properties and damaged
 // custom blocks.
 #include <drawbase/app.h>
+#include <drawbase/dbnfapi.h>
 #include <drawbase/drawing.h>
 #include <drawbase/foundation.h>
 #include <drawbase/graphic.h>
@@ -320,6 +321,21 @@ TEST_F(Properties, BuiltInValuesRoundTrip) {
   GraphicSetPenAlignment(twin, 1);
   GraphicSetConvertPenColor(twin, 1);
   EXPECT_EQ(twin->pen, line->pen);
+  // Selecting through the property announces the drawing's selection change once.
+  struct Count {
+    int n = 0;
+    static LONG Seen(DWORD, DB_UINT_PTR user, DWORD, DbnfParam*, WORD) {
+      ++reinterpret_cast<Count*>(user)->n;
+      return 0;
+    }
+  } selections;
+  void** cookies =
+      NotifyEngineAdviseDbNotify(drawing, &Count::Seen, reinterpret_cast<DB_UINT_PTR>(&selections), 1, NFE_DWG_SEL_CHANGE);
+  EXPECT_EQ(Set(line, 28, I4(1)), 1);
+  EXPECT_EQ(Set(line, 28, I4(1)), 1);  // no change, nothing announced
+  EXPECT_EQ(GraphicGetSelected(line), 1);
+  EXPECT_EQ(selections.n, 1);
+  NotifyEngineUnadviseDbNotify(drawing, cookies, nullptr, 1, NFE_DWG_SEL_CHANGE);
   // Read-only and not-applying properties are not written; the kind reads as it is.
   EXPECT_EQ(Set(line, 26, I4(6)), 0);
   EXPECT_EQ(Get(line, 26, VT_I4).lVal, DB_GRF_TYPE_GENERAL);
