@@ -6,6 +6,7 @@
 #include "graphics/custom_block.h"
 
 #include "graphics/graphic_internal.h"
+#include "graphics/property_internal.h"
 #include "platform/boundary.h"
 #include "platform/text.h"
 #include "platform/trace.h"
@@ -441,6 +442,7 @@ DRAWBASE_API DWORD GraphicAddProperty(HGRAPHIC graphic, const char* name, const 
       return 0;
     }
     DbVariantClear(&old);
+    TouchGraphic(graphic);
     return id;
   });
 }
@@ -464,6 +466,7 @@ DRAWBASE_API int GraphicDeleteProperty(HGRAPHIC graphic, DWORD id) {
         return 0;
       }
       DbVariantClear(&gone);
+      TouchGraphic(graphic);
       return 1;
     }
     return 0;
@@ -472,6 +475,7 @@ DRAWBASE_API int GraphicDeleteProperty(HGRAPHIC graphic, DWORD id) {
 
 DRAWBASE_API int GraphicDeleteCustomProperties(HGRAPHIC graphic) {
   if (!IsLive(graphic)) return 0;
+  if (graphic->custom_properties) TouchGraphic(graphic);
   ReleaseCustomBlock(graphic);
   return 1;
 }
