@@ -150,6 +150,12 @@ struct RegenDispatch {
   // RegenMethodName: the method's name (at most size - 1 characters and a terminator) and its
   // length; method 0 is "Internal". Empty: 0, nothing written.
   int32_t (*name)(AppStruct* app, uint32_t method, char* buffer, int32_t size);
+
+  // The regeneration lock follows its graphics (GraphicRegenLock): `lock_moved` after a subtree
+  // was linked into a tree, or unlinked or detached from one; `lock_disposed` when a graphic
+  // whose lock count is positive is disposed. Empty: nothing to follow.
+  void (*lock_moved)(GraphicStruct* subtree);
+  void (*lock_disposed)(GraphicStruct* graphic);
 };
 
 // ---- Filled by src/tables (the layer table) -- read by src/graphics, the line styles, src/redraw ---

@@ -123,6 +123,7 @@ void DisposeBegin(GraphicStruct* g, bool maps_done) {
     DB_TRACE("wrong to dispose a graphic that is still referenced by the undo engine");
   if (g->notify_refs)
     DB_TRACE("wrong to dispose a graphic that is still referenced by the notifcation engine");
+  RegenLockDisposed(g);
   if (!maps_done) {
     DrawingStruct* drawing = DrawingOf(g);
     if (!drawing) drawing = g->mapped_in;

@@ -289,7 +289,9 @@ extern "C" {
 
 DRAWBASE_API HGRAPHIC GraphicInsert(HGRAPHIC parent, HGRAPHIC after, HGRAPHIC child) {
   return Guarded<HGRAPHIC>(nullptr, [&]() -> HGRAPHIC {
-    return Insert(parent, after, child);
+    HGRAPHIC done = Insert(parent, after, child);
+    if (done) RegenLockMoved(done);
+    return done;
   });
 }
 
@@ -313,6 +315,7 @@ DRAWBASE_API HGRAPHIC GraphicDelete(HGRAPHIC parent, HGRAPHIC child) {
   }
   GuardedRun([&] {
     Unlink(parent, child, true);
+    RegenLockMoved(child);
   });
   return child;
 }
@@ -333,6 +336,7 @@ DRAWBASE_API int GraphicAttach(HGRAPHIC graphic, void* owner) {
     graphic->flags &= ~(DB_GRF_DETACHED | DB_GRF_ROOT);
   }
   graphic->parent = owner;
+  RegenLockMoved(graphic);
   return 1;
 }
 
@@ -351,6 +355,7 @@ DRAWBASE_API int GraphicSetParent(HGRAPHIC graphic, void* parent) {
   }
   graphic->parent = parent;
   TellWrapper(graphic->wrapper, DB_WRAPPER_PARENT_CHANGED);
+  RegenLockMoved(graphic);
   return 1;
 }
 

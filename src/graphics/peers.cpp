@@ -62,6 +62,12 @@ bool RegenThroughMethod(GraphicStruct* g) {
   return true;
 }
 
+void RegenLockMoved(GraphicStruct* subtree) { seam::Tell<&RegenDispatch::lock_moved>(subtree); }
+
+void RegenLockDisposed(GraphicStruct* g) {
+  if (g->regen_lock > 0) seam::Tell<&RegenDispatch::lock_disposed>(g);
+}
+
 void UpdateByType(GraphicStruct* g) {
   switch (g->type) {
     case DB_GRF_TYPE_ARC:

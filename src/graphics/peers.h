@@ -20,6 +20,10 @@ int32_t RegenRequest(GraphicStruct* g, uint32_t request, void* data);
 // Regenerates through the method (the application's intrinsic-property method standing in
 // for a graphic without one); false when no method could be called.
 bool RegenThroughMethod(GraphicStruct* g);
+// Tells the regeneration lock that the subtree was linked into, unlinked or detached from a
+// tree, or that a graphic whose lock count is positive is disposed.
+void RegenLockMoved(GraphicStruct* subtree);
+void RegenLockDisposed(GraphicStruct* g);
 
 // The kind-specific update that comes before (or instead of) the method's regeneration: arcs,
 // texts, viewport graphics, blocks, OLE graphics and the block of an insert.

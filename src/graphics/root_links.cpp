@@ -4,6 +4,7 @@
 #include "graphics/root_links.h"
 
 #include "graphics/graphic_internal.h"
+#include "graphics/peers.h"
 #include "platform/trace.h"
 
 #include <drawbase/wrapper.h>
@@ -69,7 +70,10 @@ void DetachRoots(DrawingStruct* drawing) {
     }
   }
   // Wrappers are told outside the lock: they may make roots again.
-  for (GraphicStruct* g : detached) TellWrapper(g->wrapper, DB_WRAPPER_PARENT_CHANGED);
+  for (GraphicStruct* g : detached) {
+    TellWrapper(g->wrapper, DB_WRAPPER_PARENT_CHANGED);
+    RegenLockMoved(g);
+  }
 }
 
 }  // namespace drawbase::graphics

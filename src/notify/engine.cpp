@@ -599,6 +599,12 @@ void Engine::NotifyArray(LONG priority, DWORD code, DWORD mode, DWORD count,
   Deliver(code, cells, count, record, NFF_FIRST | NFF_LAST | NFF_IMMEDIATE, priority);
 }
 
+void Engine::SetListsFrozen(const void* object, bool frozen) {
+  auto table = sinks_.find(object);
+  if (table == sinks_.end()) return;
+  for (auto& [code, list] : table->second) list.frozen = frozen;
+}
+
 const NotifyRecord* Engine::OpenRecord(const void* object) const {
   auto it = open_.find(object);
   return it == open_.end() ? nullptr : it->second.get();

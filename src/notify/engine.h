@@ -96,6 +96,9 @@ class Engine {
 
   // Forgets every subscription of `object` (its object disposed).
   void DropSubscriptions(const void* object);
+  // Sets the frozen flag of every subscriber list of `object`, whether or not it has an open
+  // record (a freeze that went to the lists is undone there even after a record was opened).
+  void SetListsFrozen(const void* object, bool frozen);
 
   // Introspection for tests and diagnostics.
   size_t OpenRecordCount() const { return open_.size(); }
