@@ -126,26 +126,21 @@ static_assert(offsetof(RegenMethodInfo, names) == 32 && offsetof(RegenMethodInfo
 
 /* Request codes the library sends through RegenMethodRequestEx / the "Request" entry point. An
  * answer of -1 means "not handled": the library then does what it does without a method.
- * The data block of each code is the struct named beside it (null where none is named). */
-#define DB_REGEN_REQ_PROPERTY_ENABLED 16  /* DbRegenPropertyEnable */
+ * The data block of each code is named beside it. The property system's requests (16, 88, 144,
+ * 219, 286) carry its DbPropertyRequest block, declared with the property functions. */
+#define DB_REGEN_REQ_PROPERTY_ENABLED 16  /* property system; the level, 0 disabled */
 #define DB_REGEN_REQ_STOCK_PROP_PAGES 17  /* passed through from RegenMethodGetStockPropPages */
 #define DB_REGEN_REQ_CHILD_SELECTABLE 38  /* the child graphic; 0: the child may not be selected */
 #define DB_REGEN_REQ_SELECTABLE 44        /* the viewport; 0: the graphic may not be selected */
 #define DB_REGEN_REQ_BASE_ID 54           /* DbRegenBaseIdRequest */
-#define DB_REGEN_REQ_CHILD_PROPERTY_ENABLED 88 /* DbRegenPropertyEnable */
-#define DB_REGEN_REQ_BUILT_IN_VALUE 105   /* DbRegenBuiltInValue */
-#define DB_REGEN_REQ_CHANGES_GEOMETRY 144 /* DbRegenPropertyEnable; 1 yes, 0 no */
+#define DB_REGEN_REQ_CHILD_PROPERTY_ENABLED 88 /* property system */
+#define DB_REGEN_REQ_CHANGES_GEOMETRY 144 /* property system; 1 yes, 0 no */
 #define DB_REGEN_REQ_DRAWING_DEFAULTS 180 /* DbRegenDrawingDefaults */
-#define DB_REGEN_REQ_TRANSFORM_ENABLED 219 /* DbRegenPropertyEnable (IDs 139 ... 141) */
-#define DB_REGEN_REQ_IS_PLACEHOLDER 243   /* none; 1: the method is a placeholder */
-#define DB_REGEN_REQ_COPY_VERTICES 273    /* none; 0: a copy does not take the vertices */
-#define DB_REGEN_REQ_COPY_CHILDREN 274    /* none; 0: a copy does not take the children */
-#define DB_REGEN_REQ_REPLACE_ON_CHANGE 286 /* DbRegenReplaceOnChange */
-
-/* Answers of the enable requests. */
-#define DB_REGEN_ENABLED 3
-#define DB_REGEN_DISABLED 0
-#define DB_REGEN_NOT_HANDLED (-1)
+#define DB_REGEN_REQ_TRANSFORM_ENABLED 219 /* property system (IDs 139 ... 141) */
+#define DB_REGEN_REQ_IS_PLACEHOLDER 243   /* null; 1: the method is a placeholder */
+#define DB_REGEN_REQ_COPY_VERTICES 273    /* null; 0: a copy does not take the vertices */
+#define DB_REGEN_REQ_COPY_CHILDREN 274    /* null; 0: a copy does not take the children */
+#define DB_REGEN_REQ_REPLACE_ON_CHANGE 286 /* property system; not 0 or -1: replace the graphic */
 
 /* Request 54: the method may store its block's first ID through `result` and answer anything
  * but -1; -1 keeps the block the library gave it. */
@@ -153,37 +148,10 @@ typedef struct DbRegenBaseIdRequest {
   uint32_t* result;
 } DbRegenBaseIdRequest;
 
-/* Requests 16, 88, 144, 219: is `property` enabled (does it change the geometry) for the
- * graphic; `flags` carries the caller's purpose code. */
-typedef struct DbRegenPropertyEnable {
-  uint32_t flags;
-  int32_t level;
-  uint32_t property;
-} DbRegenPropertyEnable;
-
-/* Request 105: the value of built-in property `property` for the graphic, written to `value`
- * as `type` (VT_VARIANT: any type). */
-typedef struct DbRegenBuiltInValue {
-  uint32_t flags;
-  uint32_t property;
-  VARTYPE type;
-  VARIANT* value;
-} DbRegenBuiltInValue;
-
 /* Request 180: the method makes its own defaults in `drawing`. */
 typedef struct DbRegenDrawingDefaults {
   HDRAWING drawing;
 } DbRegenDrawingDefaults;
-
-/* Request 286: should setting `property` replace the graphic; an answer other than 0 and -1
- * says yes, with the new graphic in `replacement` (or null: a copy with the property set). */
-typedef struct DbRegenReplaceOnChange {
-  uint32_t property;
-  VARTYPE type;
-  const void* value;
-  uint32_t flags;
-  HGRAPHIC replacement;
-} DbRegenReplaceOnChange;
 
 /* ---- native entry points ------------------------------------------------------------------- */
 

@@ -357,15 +357,10 @@ int32_t Regen(const ShapeSpec& s, HGRAPHIC g) {
   return 1;
 }
 
-int32_t Request(const ShapeSpec& s, HGRAPHIC g, uint32_t request, void* data) {
+int32_t Request(const ShapeSpec&, HGRAPHIC, uint32_t request, void*) {
   switch (request) {
-    case DB_REGEN_REQ_PROPERTY_ENABLED:
-    case DB_REGEN_REQ_CHILD_PROPERTY_ENABLED: {
-      auto* block = static_cast<DbRegenPropertyEnable*>(data);
-      if (!block) return -1;
-      return LocalOf(s, g, block->property) >= 0 ? DB_REGEN_ENABLED : -1;
-    }
-    case DB_REGEN_REQ_CHANGES_GEOMETRY: return 1;  // every parameter shapes the outline
+    // Every parameter of a shape shapes its outline; the property table decides the rest.
+    case DB_REGEN_REQ_CHANGES_GEOMETRY: return 1;
     case DB_REGEN_REQ_IS_PLACEHOLDER: return 0;
     default: return -1;
   }
