@@ -108,6 +108,8 @@ struct RegenDispatch {
   // RegenMethodOnNewGraphic / RegenMethodOnDisposeGraphic for the graphic's method `method`.
   int32_t (*on_new_graphic)(AppStruct* app, uint32_t method, GraphicStruct* graphic);
   int32_t (*on_dispose_graphic)(AppStruct* app, uint32_t method, GraphicStruct* graphic);
+  // RegenMethodOnCopyGraphic: the method of `copy` is told of the copy of `source`.
+  int32_t (*on_copy_graphic)(AppStruct* app, uint32_t method, GraphicStruct* copy, GraphicStruct* source);
   // RegenMethodRequestEx: the method's answer to `request`; -1 when not handled.
   int32_t (*request)(AppStruct* app, uint32_t method, GraphicStruct* graphic, uint32_t request,
                      void* data);

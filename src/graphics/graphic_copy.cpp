@@ -249,6 +249,7 @@ GraphicStruct* Copy(GraphicStruct* src, const MatrixStruct* matrix, void*, uint3
       continue;
     }
     FinishCopy(level.copy, level.src);
+    RegenOnCopy(level.copy, level.src);
     GraphicStruct* done = level.copy;
     levels.pop_back();
     if (levels.empty()) return done;

@@ -51,6 +51,11 @@ void RegenOnDispose(GraphicStruct* g) {
   if (g->regen_method) seam::Tell<&RegenDispatch::on_dispose_graphic>(AppOf(g), g->regen_method, g);
 }
 
+void RegenOnCopy(GraphicStruct* copy, GraphicStruct* source) {
+  if (copy->regen_method)
+    seam::Tell<&RegenDispatch::on_copy_graphic>(AppOf(source), copy->regen_method, copy, source);
+}
+
 int32_t RegenRequest(GraphicStruct* g, uint32_t request, void* data) {
   if (!g->regen_method) return -1;
   return seam::Ask<&RegenDispatch::request>(int32_t(-1), AppOf(g), g->regen_method, g, request, data);

@@ -15,6 +15,8 @@ namespace drawbase::graphics {
 // an application, a drawing or null (the current application).
 void RegenOnNew(void* app, GraphicStruct* g);
 void RegenOnDispose(GraphicStruct* g);
+// RegenMethodOnCopyGraphic for the method of a finished copy.
+void RegenOnCopy(GraphicStruct* copy, GraphicStruct* source);
 // The graphic's method's answer to `request` (a seam::RegenRequestCode); -1 when not handled or there is no method.
 int32_t RegenRequest(GraphicStruct* g, uint32_t request, void* data);
 // Regenerates through the method (the application's intrinsic-property method standing in

@@ -82,6 +82,7 @@ const bool registered = seam::RegisterAppStep(seam::AppStep::RegenMethods, {Star
 using seam::RegenDispatch;
 const bool filled = seam::Fill<&RegenDispatch::on_new_graphic>(&RegenMethodOnNewGraphic) &&
                     seam::Fill<&RegenDispatch::on_dispose_graphic>(&RegenMethodOnDisposeGraphic) &&
+                    seam::Fill<&RegenDispatch::on_copy_graphic>(&RegenMethodOnCopyGraphic) &&
                     seam::Fill<&RegenDispatch::request>(&RegenMethodRequestEx) &&
                     seam::Fill<&RegenDispatch::regen>(&RegenGraphic) &&
                     seam::Fill<&RegenDispatch::property_count>(&RegenMethodPropertyCount) &&

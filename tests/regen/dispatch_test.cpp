@@ -19,6 +19,7 @@ struct ProbeState {
   int set_answer;
   int32_t stored;
   int node_edit_calls;
+  int copies;
 };
 
 class Dispatch : public RegenFixture {
@@ -46,8 +47,12 @@ TEST_F(Dispatch, GraphicLifeReachesTheMethod) {
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(GraphicGetRegenMethod(g), alpha);
   EXPECT_EQ(state->new_graphics, 1);
+  HGRAPHIC copy = GraphicCopyEx(g, nullptr, nullptr, 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(state->copies, 1) << "the method is told of the copy";
+  GraphicDispose(&copy);
   GraphicDispose(&g);
-  EXPECT_EQ(state->disposed_graphics, 1);
+  EXPECT_EQ(state->disposed_graphics, 2);
   EXPECT_EQ(RegenMethodOnDisposeGraphic(app, 0, nullptr), 1);
   AppDispose(&app);
   EXPECT_EQ(state->closes, 1);

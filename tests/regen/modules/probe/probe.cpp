@@ -22,6 +22,7 @@ struct ProbeState {
   int set_answer;       // answer of AlphaSetProperty
   int32_t stored;       // Alpha's one stored value
   int node_edit_calls;
+  int copies;
 };
 DRAWBASE_API ProbeState probe_state;
 
@@ -64,6 +65,10 @@ DRAWBASE_API int32_t AlphaOpen(void) { return ++probe_state.opens; }
 DRAWBASE_API int32_t AlphaClose(void) { return ++probe_state.closes; }
 DRAWBASE_API int32_t AlphaOnNewGraphic(HGRAPHIC) { return ++probe_state.new_graphics; }
 DRAWBASE_API int32_t AlphaOnDisposeGraphic(HGRAPHIC) { return ++probe_state.disposed_graphics; }
+DRAWBASE_API int32_t AlphaOnCopyGraphic(HGRAPHIC copy, HGRAPHIC source) {
+  if (copy && source && copy != source) ++probe_state.copies;
+  return 1;
+}
 DRAWBASE_API int32_t AlphaRegen(HGRAPHIC g) {
   ++probe_state.regens;
   // A change of the tree, which would mark the drawing modified.
