@@ -62,19 +62,7 @@ std::string ExtensionOf(std::string_view path) {
 
 bool SameText(std::string_view a, std::string_view b) { return platform::CompareNoCase(a, b) == 0; }
 
-std::vector<std::string> FilterFolders() {
-  std::vector<std::string> out;
-  for (const std::string& dir : platform::PluginFolders()) {
-    // Only absolute folders count: a relative entry would depend on the current directory.
-    if (dir.empty() || dir[0] != '/') continue;
-    char real[PATH_MAX];
-    if (!::realpath((dir + "/Filters").c_str(), real)) continue;
-    struct stat st{};
-    if (::stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    if (std::find(out.begin(), out.end(), real) == out.end()) out.push_back(real);
-  }
-  return out;
-}
+std::vector<std::string> FilterFolders() { return platform::PluginSubfolders("Filters"); }
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -190,6 +191,18 @@ std::vector<std::string> PluginFolders() {
     folders.push_back(dir);
   }
   return folders;
+}
+
+std::vector<std::string> PluginSubfolders(const char* name) {
+  std::vector<std::string> out;
+  for (const std::string& dir : PluginFolders()) {
+    char real[PATH_MAX];
+    if (!::realpath((dir + "/" + name).c_str(), real)) continue;
+    struct stat st{};
+    if (::stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    if (std::find(out.begin(), out.end(), real) == out.end()) out.push_back(real);
+  }
+  return out;
 }
 
 std::string ModuleFileName(const std::string& name) {

@@ -67,6 +67,9 @@ const std::string& LibraryFolder();
 // The plug-in folders: the library's folder first, then the absolute folders of
 // DRAWBASE_PLUGIN_PATH in their order (read on every call, so tests may change it).
 std::vector<std::string> PluginFolders();
+// The sub-folder `name` ("Regens", "Filters") of each plug-in folder that has one, made
+// canonical with realpath, in the order of PluginFolders, each folder once.
+std::vector<std::string> PluginSubfolders(const char* name);
 // A design-level module name ("X.dll") as the file name here ("X.so"); a name without an
 // extension gets ".so". Back-slashes become '/'.
 std::string ModuleFileName(const std::string& name);

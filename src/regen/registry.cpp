@@ -339,18 +339,7 @@ int16_t SetDetail(HTABLE table, int16_t value) {
 
 bool Known(HTABLE table) { return StateOf(table, false) != nullptr; }
 
-std::vector<std::string> MethodFolders() {
-  std::vector<std::string> out;
-  for (const std::string& dir : platform::PluginFolders()) {
-    if (dir.empty() || dir[0] != '/') continue;
-    char real[PATH_MAX];
-    if (!::realpath((dir + "/Regens").c_str(), real)) continue;
-    struct stat st{};
-    if (::stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    if (std::find(out.begin(), out.end(), real) == out.end()) out.push_back(real);
-  }
-  return out;
-}
+std::vector<std::string> MethodFolders() { return platform::PluginSubfolders("Regens"); }
 
 int ScanFolder(HTABLE table, const std::string& folder) {
   if (!StateOf(table, true)) return 0;

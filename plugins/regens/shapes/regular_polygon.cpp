@@ -22,11 +22,8 @@ Definition Defaults() {
 
 bool Get(const Definition& d, int local, double* value) {
   switch (local) {
-    case kCenterX: *value = d.c.x; return true;
-    case kCenterY: *value = d.c.y; return true;
     case kRadius: *value = Distance(d.x, d.c); return true;
     case kSides: *value = d.number; return true;
-    case kRotation: *value = RotationOf(d); return true;
     default: return false;
   }
 }
@@ -34,8 +31,6 @@ bool Get(const Definition& d, int local, double* value) {
 bool Set(Definition& d, int local, double value) {
   Frame f = FrameOf(d);
   switch (local) {
-    case kCenterX: MoveCentre(d, value, d.c.y); return true;
-    case kCenterY: MoveCentre(d, d.c.x, value); return true;
     case kRadius:
       if (!(value > 0)) return false;
       SetAlong(d.x, d.c, f.ux, value);
@@ -45,7 +40,6 @@ bool Set(Definition& d, int local, double value) {
       if (value < 3 || value > 1024) return false;
       d.number = value;
       return true;
-    case kRotation: SetRotation(d, value); return true;
     default: return false;
   }
 }

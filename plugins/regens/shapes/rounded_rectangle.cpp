@@ -34,12 +34,9 @@ void FitRadius(Definition& d, const Frame& f) {
 
 bool Get(const Definition& d, int local, double* value) {
   switch (local) {
-    case kCenterX: *value = d.c.x; return true;
-    case kCenterY: *value = d.c.y; return true;
     case kWidth: *value = 2 * HalfWidth(d); return true;
     case kHeight: *value = 2 * HalfHeight(d); return true;
     case kCornerRadius: *value = Radius(d); return true;
-    case kRotation: *value = RotationOf(d); return true;
     default: return false;
   }
 }
@@ -47,8 +44,6 @@ bool Get(const Definition& d, int local, double* value) {
 bool Set(Definition& d, int local, double value) {
   Frame f = FrameOf(d);
   switch (local) {
-    case kCenterX: MoveCentre(d, value, d.c.y); return true;
-    case kCenterY: MoveCentre(d, d.c.x, value); return true;
     case kWidth:
       if (!(value > 0)) return false;
       SetAlong(d.x, d.c, f.ux, value / 2);
@@ -63,7 +58,6 @@ bool Set(Definition& d, int local, double value) {
       if (value < 0 || value > std::min(HalfWidth(d), HalfHeight(d))) return false;
       SetAlong(d.e, d.c, f.ux, value);
       return true;
-    case kRotation: SetRotation(d, value); return true;
     default: return false;
   }
 }

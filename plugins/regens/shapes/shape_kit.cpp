@@ -311,11 +311,29 @@ int GetIDsOfNames(const ShapeSpec& s, HGRAPHIC g, const char* const* names, uint
   return all;
 }
 
+namespace {
+// The properties every shape has: the centre and the rotation.
+bool GetCommon(const ShapeSpec& s, const Definition& d, int local, double* value) {
+  if (local == 0) *value = d.c.x;
+  else if (local == 1) *value = d.c.y;
+  else if (local == s.property_count - 1) *value = RotationOf(d);
+  else return s.get(d, local, value);
+  return true;
+}
+bool SetCommon(const ShapeSpec& s, Definition& d, int local, double value) {
+  if (local == 0) MoveCentre(d, value, d.c.y);
+  else if (local == 1) MoveCentre(d, d.c.x, value);
+  else if (local == s.property_count - 1) SetRotation(d, value);
+  else return s.set(d, local, value);
+  return true;
+}
+}  // namespace
+
 int32_t GetProperty(const ShapeSpec& s, HGRAPHIC g, DWORD property, int asText, VARTYPE type, VARIANT* value) {
   int local = LocalOf(s, g, property);
   Definition d;
   double number = 0;
-  if (local < 0 || !Read(s, g, &d) || !s.get(d, local, &number)) return 0;
+  if (local < 0 || !Read(s, g, &d) || !GetCommon(s, d, local, &number)) return 0;
   return PutNumber(number, s.property_types[local], type, asText, value) ? 1 : 0;
 }
 
@@ -325,7 +343,7 @@ int SetProperty(const ShapeSpec& s, HGRAPHIC g, DWORD property, VARTYPE type, co
   double number = 0;
   if (local < 0 || !TakeNumber(type, value, &number) || !Read(s, g, &d)) return 0;
   if (s.property_types[local] != VT_R8 && number != std::nearbyint(number)) return 0;
-  if (!s.set(d, local, number) || !Write(g, d)) return 0;
+  if (!SetCommon(s, d, local, number) || !Write(g, d)) return 0;
   GraphicSetDirty(g, 1);
   return 1;
 }

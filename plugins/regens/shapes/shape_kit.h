@@ -61,7 +61,9 @@ void SetAlong(Vec& point, const Vec& c, const Vec& axis, double length);
 void MoveCentre(Definition& d, double x, double y);
 
 // A shape: its method name and description, its properties (names and value types, local IDs
-// in this order), its defaults, its property rules and its outline.
+// in this order), its defaults, its property rules and its outline. Every shape's first two
+// properties are CenterX and CenterY and its last is Rotation; the kit serves those three, the
+// shape's `get` and `set` the others.
 struct ShapeSpec {
   const char* name;
   const char* description;

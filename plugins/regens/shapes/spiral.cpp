@@ -24,12 +24,9 @@ Definition Defaults() {
 
 bool Get(const Definition& d, int local, double* value) {
   switch (local) {
-    case kCenterX: *value = d.c.x; return true;
-    case kCenterY: *value = d.c.y; return true;
     case kStartRadius: *value = Distance(d.e, d.c); return true;
     case kPitch: *value = Distance(d.x, d.c); return true;
     case kTurns: *value = d.number; return true;
-    case kRotation: *value = RotationOf(d); return true;
     default: return false;
   }
 }
@@ -37,8 +34,6 @@ bool Get(const Definition& d, int local, double* value) {
 bool Set(Definition& d, int local, double value) {
   Frame f = FrameOf(d);
   switch (local) {
-    case kCenterX: MoveCentre(d, value, d.c.y); return true;
-    case kCenterY: MoveCentre(d, d.c.x, value); return true;
     case kStartRadius:
       if (value < 0) return false;
       SetAlong(d.e, d.c, f.ux, value);
@@ -52,7 +47,6 @@ bool Set(Definition& d, int local, double value) {
       if (!(value > 0) || value > kMaxTurns) return false;
       d.number = value;
       return true;
-    case kRotation: SetRotation(d, value); return true;
     default: return false;
   }
 }
