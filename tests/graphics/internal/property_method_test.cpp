@@ -97,6 +97,7 @@ class MethodProperties : public ::testing::Test {
   seam::Swap<seam::RegenDispatch> method{seam::RegenDispatch{
       .on_new_graphic = nullptr,
       .on_dispose_graphic = nullptr,
+      .on_copy_graphic = nullptr,
       .request = &Request,
       .regen = nullptr,
       .property_count = &Count,
@@ -109,6 +110,8 @@ class MethodProperties : public ::testing::Test {
       .base_id = nullptr,
       .from_name = nullptr,
       .name = nullptr,
+      .lock_moved = nullptr,
+      .lock_disposed = nullptr,
   }};
   AppStruct* app = nullptr;
   HDRAWING drawing = nullptr;
