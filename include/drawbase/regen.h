@@ -163,7 +163,7 @@ typedef int (*DbRegenGetIDsOfNamesProc)(HGRAPHIC graphic, const char* const* nam
 typedef int32_t (*DbRegenGetPropertyProc)(HGRAPHIC graphic, DWORD property, int asText, VARTYPE type,
                                           VARIANT* value);
 /* 1 only when the value was stored. `value` points to data of VARTYPE `type` (VT_VARIANT: a
- * VARIANT). */
+ * VARIANT); text is passed as itself (VT_BSTR: the BSTR, VT_LPSTR: a narrow text). */
 typedef int (*DbRegenSetPropertyProc)(HGRAPHIC graphic, DWORD property, VARTYPE type, const void* value,
                                       DWORD flags);
 typedef int32_t (*DbRegenPropertyCountProc)(HGRAPHIC graphic);
@@ -262,7 +262,8 @@ DRAWBASE_API int32_t RegenMethodRegen(HAPP app, uint32_t id, HGRAPHIC graphic);
  * set. */
 DRAWBASE_API int32_t RegenMethodGetPropertyEx(HAPP app, uint32_t id, HGRAPHIC graphic, DWORD property,
                                               int asText, VARTYPE type, VARIANT* value);
-/* Writes `property` from data of VARTYPE `type`; 1 only when the value was stored. */
+/* Writes `property` from data of VARTYPE `type` (as GraphicSetProperty: VT_VARIANT a VARIANT,
+ * VT_BSTR the BSTR itself, VT_LPSTR a narrow text); 1 only when the value was stored. */
 DRAWBASE_API int RegenMethodSetProperty(HAPP app, uint32_t id, HGRAPHIC graphic, DWORD property,
                                         VARTYPE type, const void* value, DWORD flags);
 DRAWBASE_API int32_t RegenMethodDraw(HAPP app, uint32_t id, HGRAPHIC graphic, const MatrixStruct* matrix,

@@ -73,19 +73,6 @@ TableState* StateOf(HTABLE table, bool create) {
 // The next free property ID of the process; it only grows.
 std::atomic<uint32_t> g_next_property_id{DB_REGEN_FIRST_PROPERTY_ID};
 
-// Takes the block of `count` + 1 IDs for a new method; false (nothing taken) when the block
-// would reach DB_REGEN_PROPERTY_ID_LIMIT.
-bool TakePropertyBlock(uint32_t count, uint32_t* base) {
-  uint32_t next = g_next_property_id.load();
-  for (;;) {
-    if (uint64_t(next) + count + 1 > DB_REGEN_PROPERTY_ID_LIMIT) return false;
-    if (g_next_property_id.compare_exchange_weak(next, next + count + 1)) {
-      *base = next;
-      return true;
-    }
-  }
-}
-
 // One line of the registration log. The text is formatted into a bounded buffer; the format
 // is always one of this file's own, and names of files and methods are only ever arguments.
 // Lines with text arguments carry the format and the arguments again, tagged, so a reader of
@@ -305,6 +292,17 @@ std::vector<std::string> ModuleFiles(const std::string& folder) {
 }
 
 }  // namespace
+
+bool TakePropertyBlock(uint32_t count, uint32_t* base) {
+  uint32_t next = g_next_property_id.load();
+  for (;;) {
+    if (uint64_t(next) + count + 1 > DB_REGEN_PROPERTY_ID_LIMIT) return false;
+    if (g_next_property_id.compare_exchange_weak(next, next + count + 1)) {
+      *base = next;
+      return true;
+    }
+  }
+}
 
 HTABLE MethodTable(HAPP app) {
   if (!app) app = AppGetCurrentApp();

@@ -17,6 +17,10 @@ inline constexpr int32_t kMethodTableSlot = 8;
 // The name and description of method 0.
 inline constexpr const char* kInternal = "Internal";
 
+// Takes the block of `count` + 1 property IDs for a new method from the process-wide counter;
+// false (nothing taken) when the block would reach DB_REGEN_PROPERTY_ID_LIMIT.
+bool TakePropertyBlock(uint32_t count, uint32_t* base);
+
 // The method table of `app` (null: the current application), or null.
 HTABLE MethodTable(HAPP app);
 // The descriptor of entry `id` of `table`, or null (also for ID 0).

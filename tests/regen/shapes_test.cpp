@@ -6,6 +6,7 @@
 #include <drawbase/automation.h>
 #include <drawbase/extents.h>
 #include <drawbase/matrix.h>
+#include <drawbase/property.h>
 #include <drawbase/vertex.h>
 
 #include <cmath>
@@ -110,10 +111,11 @@ TEST_F(Shapes, PropertyValuesConvertAndBadValuesAreRefused) {
     double sides_after;
   };
   const Case cases[] = {
-      {sides, VT_I4, &i4_nine, 1, 9},   {sides, VT_I2, &i2_seven, 1, 7},  {sides, VT_BSTR, &eight, 1, 8},
-      {sides, VT_VARIANT, &v_text, 1, 12}, {sides, VT_I4, &i4_two, 0, 12}, {sides, VT_R8, &r8_half, 0, 12},
-      {sides, VT_BSTR, &junk, 0, 12},  {radius, VT_R8, &r8_neg, 0, 12}, {radius, VT_R8, &r8_inf, 0, 12},
-      {sides, VT_DISPATCH, &i4_nine, 0, 12}, {9999, VT_I4, &i4_nine, 0, 12}};
+      {sides, VT_I4, &i4_nine, 1, 9},       {sides, VT_I2, &i2_seven, 1, 7},   {sides, VT_BSTR, eight, 1, 8},
+      {sides, VT_VARIANT, &v_text, 1, 12},  {sides, VT_I4, &i4_two, 0, 12},    {sides, VT_R8, &r8_half, 0, 12},
+      {sides, VT_BSTR, junk, 0, 12},        {sides, VT_LPSTR, "10", 1, 10},    {sides, VT_LPSTR, "3.5", 0, 10},
+      {radius, VT_R8, &r8_neg, 0, 10},      {radius, VT_R8, &r8_inf, 0, 10},   {sides, VT_DISPATCH, &i4_nine, 0, 10},
+      {9999, VT_I4, &i4_nine, 0, 10}};
   for (const Case& c : cases) {
     EXPECT_EQ(RegenMethodSetProperty(app, id, g, c.property, c.type, c.value, 0), c.result)
         << c.property << " type " << c.type;
@@ -130,7 +132,7 @@ TEST_F(Shapes, PropertyValuesConvertAndBadValuesAreRefused) {
   DbVariantInit(&out);
   ASSERT_EQ(RegenMethodGetPropertyEx(app, id, g, sides, 1, VT_VARIANT, &out), 1);
   ASSERT_EQ(out.vt, VT_BSTR);
-  EXPECT_EQ(std::u16string(out.bstrVal), u"12");
+  EXPECT_EQ(std::u16string(out.bstrVal), u"10");
   ASSERT_EQ(RegenMethodGetPropertyEx(app, id, g, radius, 0, VT_I4, &out), 1);
   EXPECT_EQ(out.vt, VT_I4);
   EXPECT_EQ(out.lVal, 3);
@@ -240,6 +242,41 @@ TEST_F(Shapes, DamagedDefinitionsAreLeftAlone) {
   EXPECT_EQ(GraphicVertexCount(g, 0, DB_VRT_MASK_ALL), 1u);
   EXPECT_EQ(RegenMethodRegen(app, GraphicGetRegenMethod(g), g), 0);
   EXPECT_EQ(GraphicCount(g, 0, DB_GRF_MASK_ALL), 0u);
+}
+
+}  // namespace
+}  // namespace regentest
+
+namespace regentest {
+namespace {
+
+// The property system reaches a shape's properties through the regeneration seam: by name, by
+// ID, as text and from text, and the graphic regenerates from what was written.
+TEST_F(Shapes, PropertySystemReachesTheMethodsProperties) {
+  HGRAPHIC g = Add("RegularPolygon");
+  const char* names[] = {"Sides", "Radius", "PenColor"};
+  LONG ids[3] = {};
+  ASSERT_EQ(GraphicGetIDsOfNames(g, names, 3, 0, ids), 1);
+  EXPECT_EQ(DWORD(ids[0]), Prop(g, "Sides"));
+  EXPECT_EQ(ids[2], 1) << "a built-in name";
+  EXPECT_EQ(GraphicPropertyCountEx(g, DB_PROP_MASK_METHOD), 5u);
+  char name[16] = {};
+  EXPECT_EQ(GraphicPropertyName(g, DWORD(ids[1]), name, sizeof name, 0), 6);
+  EXPECT_STREQ(name, "Radius");
+  EXPECT_EQ(GraphicSetProperty(g, DWORD(ids[0]), VT_LPSTR, "5", 0), 1);
+  BSTR radius = DbSysAllocString(u"2.5");
+  EXPECT_EQ(GraphicSetProperty(g, DWORD(ids[1]), VT_BSTR, radius, 0), 1);
+  DbSysFreeString(radius);
+  int32_t two = 2;
+  EXPECT_EQ(GraphicSetProperty(g, DWORD(ids[0]), VT_I4, &two, 0), 0) << "the method refuses 2 sides";
+  VARIANT v;
+  DbVariantInit(&v);
+  ASSERT_EQ(GraphicGetPropertyEx(g, DWORD(ids[0]), 0, VT_VARIANT, &v, 0), 1);
+  EXPECT_EQ(v.vt, VT_I4);
+  EXPECT_EQ(v.lVal, 5);
+  std::vector<VertexStruct> p = Outline(g);
+  ASSERT_EQ(p.size(), 6u);
+  EXPECT_NEAR(p[0].x, 2.5, 1e-12);
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ bool SetFromText(HAPP app, uint32_t method, HGRAPHIC g, DWORD property, const st
   if (cli::ParseNumber(value, &number)) return RegenMethodSetProperty(app, method, g, property, VT_R8, &number, 0) == 1;
   CDbString_w wide(value.c_str());
   BSTR text = DbSysAllocString(wide.c_str());
-  int done = RegenMethodSetProperty(app, method, g, property, VT_BSTR, &text, 0);
+  int done = RegenMethodSetProperty(app, method, g, property, VT_BSTR, text, 0);
   DbSysFreeString(text);
   return done == 1;
 }

@@ -170,7 +170,7 @@ bool TakeNumber(VARTYPE type, const void* value, double* out) {
     case VT_VARIANT: {
       auto* var = static_cast<const VARIANT*>(value);
       if (var->vt == VT_VARIANT || (var->vt & VT_BYREF) || (var->vt & VT_ARRAY)) return false;
-      if (var->vt == VT_BSTR) return TakeNumber(VT_BSTR, &var->bstrVal, out);
+      if (var->vt == VT_BSTR) return TakeNumber(VT_BSTR, var->bstrVal, out);
       return TakeNumber(var->vt, &var->llVal, out);
     }
     case VT_R8: v = *static_cast<const double*>(value); break;
@@ -186,13 +186,17 @@ bool TakeNumber(VARTYPE type, const void* value, double* out) {
     case VT_I8: v = double(*static_cast<const int64_t*>(value)); break;
     case VT_UI8: v = double(*static_cast<const uint64_t*>(value)); break;
     case VT_BOOL: v = *static_cast<const VARIANT_BOOL*>(value) ? 1 : 0; break;
-    case VT_BSTR: {
-      BSTR text = *static_cast<const BSTR*>(value);
-      if (!text) return false;
+    case VT_BSTR:
+    case VT_LPSTR: {
       std::string narrow;
-      for (uint32_t i = 0, n = DbSysStringLen(text); i < n; ++i) {
-        if (text[i] > 0x7F) return false;
-        narrow += char(text[i]);
+      if (type == VT_LPSTR) {
+        narrow = static_cast<const char*>(value);
+      } else {
+        auto text = static_cast<const WCHAR*>(value);
+        for (uint32_t i = 0, n = DbSysStringLen(const_cast<BSTR>(text)); i < n; ++i) {
+          if (text[i] > 0x7F) return false;
+          narrow += char(text[i]);
+        }
       }
       std::size_t start = narrow.find_first_not_of(' ');
       std::size_t end = narrow.find_last_not_of(' ');

@@ -95,7 +95,8 @@ int32_t GetExtents(const ShapeSpec& s, HGRAPHIC g, ExtentsStruct* out, const Mat
 int32_t GetDistance(const ShapeSpec& s, HGRAPHIC g, const VertexStruct* point, double* distance);
 
 // ---- values ----------------------------------------------------------------------------------
-// Reads data of VARTYPE `type` (VT_VARIANT: a VARIANT; VT_BSTR: a BSTR) as a number.
+// Reads data of VARTYPE `type` as a number: `value` points to the value; for VT_VARIANT to a
+// VARIANT, and for text it is the text itself (VT_BSTR a BSTR, VT_LPSTR a narrow text).
 bool TakeNumber(VARTYPE type, const void* value, double* out);
 // Writes `number` (a value of type `native`) into `out` as `wanted` (VT_VARIANT or VT_EMPTY:
 // as `native`, or as text with `as_text`); false when it does not fit.
