@@ -358,14 +358,14 @@ void CompleteRegistration(HTABLE table) {
   }
 }
 
-void ReleaseTable(HTABLE table) {
+void ReleaseTable(HTABLE table, bool close) {
   if (!table) return;
   DWORD cursor = 0;
   for (DWORD id = TableEntryFirst(table, &cursor); id; id = TableEntryNext(table, &cursor)) {
     RegenMethodInfo* d = DescriptorIn(table, id);
     if (!d) continue;
-    if (d->kind == DB_REGEN_KIND_NATIVE) {
-      if (auto close = reinterpret_cast<DbRegenOpenCloseProc>(d->entries[DB_REGEN_ENTRY_CLOSE])) close();
+    if (close && d->kind == DB_REGEN_KIND_NATIVE) {
+      if (auto entry = reinterpret_cast<DbRegenOpenCloseProc>(d->entries[DB_REGEN_ENTRY_CLOSE])) entry();
     }
     TableEntrySetData(table, id, nullptr, 0);
     DisposeDescriptor(d);

@@ -46,9 +46,9 @@ int ScanFolder(HTABLE table, const std::string& folder);
 // Marks the table's registration complete (unknown names are remembered as 0 from then on).
 void CompleteRegistration(HTABLE table);
 
-// Closes every method of the table, releases descriptors and modules, clears the entries and
-// forgets the table's state.
-void ReleaseTable(HTABLE table);
+// Closes every method of the table (with `close`; a registration that failed opened none),
+// releases descriptors and modules, clears the entries and forgets the table's state.
+void ReleaseTable(HTABLE table, bool close);
 
 // The ID of `name` (RegenMethodFromName).
 uint32_t FromName(HTABLE table, const char* name);

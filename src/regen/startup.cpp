@@ -6,6 +6,7 @@
 #include "foundation/peers.h"
 #include "foundation/seam.h"
 #include "foundation/steps.h"
+#include "platform/boundary.h"
 #include "platform/trace.h"
 
 #include <drawbase/app.h>
@@ -27,20 +28,35 @@ std::unordered_map<const AppStruct*, HTABLE>& Tables() {
   return *tables;
 }
 
-// Registers the methods of every "Regens" folder, then opens each method in table order.
+// Registers the methods of every "Regens" folder, then opens each method in table order. A
+// module that cannot be used is skipped; running out of memory on the way fails the step (the
+// application is not made) and leaves nothing behind.
 int StartMethods(AppStruct* app, int) {
   HTABLE table = AppGetTableEx(app, kMethodTableSlot);
   if (!table) return 0;
-  {
-    std::lock_guard<std::mutex> guard(g_tables_lock);
-    Tables()[app] = table;
+  uint16_t pending = DBAPIResult(1);
+  bool ran = platform::GuardedRun([&] {
+    {
+      std::lock_guard<std::mutex> guard(g_tables_lock);
+      Tables()[app] = table;
+    }
+    DB_TRACE("Zendrake starts to register %s ...", "RegenMethods");
+    for (const std::string& folder : MethodFolders()) ScanFolder(table, folder);
+    CompleteRegistration(table);
+    DB_TRACE("Zendrake finished registration of %s ...", "RegenMethods");
+  });
+  if (!ran || DBAPIResult(1) == 1) {
+    {
+      std::lock_guard<std::mutex> guard(g_tables_lock);
+      Tables().erase(app);
+    }
+    ReleaseTable(table, false);
+    DBAPISetResult(1);
+    return 0;
   }
-  DB_TRACE("Zendrake starts to register %s ...", "RegenMethods");
-  for (const std::string& folder : MethodFolders()) ScanFolder(table, folder);
-  CompleteRegistration(table);
-  DB_TRACE("Zendrake finished registration of %s ...", "RegenMethods");
   DWORD cursor = 0;
   for (DWORD id = TableEntryFirst(table, &cursor); id; id = TableEntryNext(table, &cursor)) RegenMethodOpen(app, id);
+  if (pending) DBAPISetResult(pending);
   return 1;
 }
 
@@ -53,7 +69,7 @@ void StopMethods(AppStruct* app, int) {
     table = it->second;
     Tables().erase(it);
   }
-  ReleaseTable(table);
+  ReleaseTable(table, true);
 }
 
 // Every method of the drawing's application makes its own defaults in the drawing.
