@@ -24,6 +24,7 @@
 
 #include <drawbase/app.h>
 #include <drawbase/drawing.h>
+#include <drawbase/undo.h>
 #include <drawbase/foundation.h>
 #include <drawbase/graphic.h>
 #include <drawbase/vertex.h>
@@ -70,6 +71,10 @@ constexpr std::size_t kTrimAfterReleasing = std::size_t(32) << 20;
 // Everything of the drawing, in the disposal order; every field may be missing (a drawing
 // whose creation failed part way comes here too).
 void Destroy(DrawingStruct* d) {
+  // First of all the undo module drops the drawing's history: nothing it holds (records,
+  // counted graphics, sinks) may outlive the drawing or be replayed into a later drawing made
+  // at the same address.
+  UndoEngineDispose(d);
   const std::size_t pools_held = platform::PoolHeldBytes();
   FlushOwnerRecords(d);
   for (DbWrapper*& c : d->companions) ReleaseWrapper(c);

@@ -66,3 +66,26 @@ TEST(Symbols, AHostFunctionOfALibraryCallsNameDoesNotAnswerForIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Symbols, TheUndoInterfaceIsExportedAndItsInnerForwarderIsNot) {
+  std::set<std::string> names;
+  for (const DynamicSymbol& s : DynamicSymbols(kLibraryPath, false))
+    if (s.kind == 'T') names.insert(s.name.substr(0, s.name.find('@')));
+  for (const char* name :
+       {"UndoRedoIsPossible", "UndoEngineNew", "UndoEngineDispose", "UndoEngineStartRecord", "UndoEngineEndRecord",
+        "UndoEngineLockRecord", "UndoEngineIsRecordLocked", "UndoEngineGetCurrentRecord", "UndoEngineGetRecordTitle",
+        "UndoEngineSetRecordTitle", "UndoEngineUndo", "UndoEngineRedo", "UndoEngineUndoPrompt", "UndoEngineRedoPrompt",
+        "UndoEngineDropLast", "UndoEngineClear", "UndoEngineSetPS", "UndoEngineActivate", "UndoEngineIsExercise",
+        "UndoEngineAddGraphic", "UndoEngineAddLink", "UndoEngineAddTie", "UndoEngineIsFreshGraphic",
+        "UndoEngineUnFreshGraphic", "UndoAddGraphicCS", "UndoAddGraphicFixCS", "UndoAddGraphicRefPoint",
+        "UndoAddGraphicProp", "dbUndoRecordAddTie"})
+    EXPECT_TRUE(names.count(name)) << name << " is not exported under its plain name";
+  for (const std::string& s : names) {
+    EXPECT_EQ(s.find("RecordStructDispose"), std::string::npos) << "exported: " << s;
+    EXPECT_NE(s.rfind("api", 0), 0u) << "an entry name of the undo module is exported by the library: " << s;
+  }
+}
+
+}  // namespace
