@@ -186,6 +186,13 @@ DRAWBASE_API int TableCopy(HTABLE source, HTABLE destination, BYTE dataKind, DWO
  * with DBAPIDisposeEx, whatever the result. */
 DRAWBASE_API DWORD TableEntryNew(HTABLE table, const char* name, void* data, DWORD size, BOOL wideText);
 DRAWBASE_API void TableEntryDelete(HTABLE table, DWORD id, BOOL disposeData);
+/* Puts a deleted entry back under its old ID `id` with `name` and `data` (a block of the
+ * library's allocators of `size` bytes that the table takes; wide text with `wideText`), as
+ * undo does after a deletion. Returns `id`, or 0 (the caller keeps `data`) when the ID is
+ * live, was never handed out by the table, or the name is taken. The table's observer hears of
+ * the entry as of an addition. */
+DRAWBASE_API DWORD TableEntryRestore(HTABLE table, DWORD id, const WCHAR* name, void* data, DWORD size,
+                                     BOOL wideText);
 DRAWBASE_API DWORD TableEntryFirst(HTABLE table, DWORD* cursor);
 DRAWBASE_API DWORD TableEntryNext(HTABLE table, DWORD* cursor);
 /* Entries by name: a named table answers from its index and TableEntryGetIDNext returns 0;

@@ -36,6 +36,18 @@
  * DRAWBASE_PLUGIN_PATH. */
 #define DB_UNDO_MODULE "undo.so"
 
+/* String resources of the undo texts (DBAPILoadString): the prompts ("Undo %s", "Redo %s")
+ * and the title of a record opened without one ("Edit"). */
+#define DB_STRING_UNDO_PROMPT 29100
+#define DB_STRING_REDO_PROMPT 29101
+#define DB_STRING_UNDO_TITLE_EDIT 29102
+
+/* The setting that caps the bytes of history of each drawing: section "Undo", key
+ * "HistoryBytes" of the default profile of the profile folder (DB_PROFILE_DEFAULT_NAME), read
+ * when a drawing's history is made; default 256 MiB. Oldest steps are dropped first. */
+#define DB_UNDO_SETTINGS_SECTION "Undo"
+#define DB_UNDO_SETTINGS_HISTORY_BYTES "HistoryBytes"
+
 /* UndoEngineClear: what to drop. */
 #define DB_UNDO_CLEAR_UNDO 0x1   /* the undo steps */
 #define DB_UNDO_CLEAR_REDO 0x2   /* the redo steps */
@@ -118,6 +130,9 @@ DRAWBASE_API int UndoAddGraphicRefPoint(HDRAWING drawing, HGRAPHIC graphic);
 /* Records the current value of property `propertyId` of `graphic` (of type `type`) so that
  * undoing the record restores it. 1, or 0 as above. */
 DRAWBASE_API int UndoAddGraphicProp(HDRAWING drawing, HGRAPHIC graphic, DWORD propertyId, DWORD type);
+/* The bytes of history `drawing` holds now (every print space's undo and redo steps and the
+ * open record); the number of kept records is written to *records when given. */
+DRAWBASE_API DB_UINT_PTR UndoEngineGetHistoryBytes(HDRAWING drawing, DWORD* records);
 /* Forwarded to the ties module (companion slot 0, entry "UndoRecordAddTies"): adds the ties
  * between `from` and `to` to the open undo record of `drawing`. 0 without the module. */
 DRAWBASE_API int dbUndoRecordAddTie(HDRAWING drawing, HGRAPHIC from, HGRAPHIC to, DWORD kind);

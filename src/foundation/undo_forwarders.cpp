@@ -56,6 +56,7 @@ DB_UNDO_FORWARDER(int, UndoAddGraphicFixCS, (HDRAWING drawing, HGRAPHIC graphic)
 DB_UNDO_FORWARDER(int, UndoAddGraphicRefPoint, (HDRAWING drawing, HGRAPHIC graphic), (drawing, graphic))
 DB_UNDO_FORWARDER(int, UndoAddGraphicProp, (HDRAWING drawing, HGRAPHIC graphic, DWORD propertyId, DWORD type),
                   (drawing, graphic, propertyId, type))
+DB_UNDO_FORWARDER(DB_UINT_PTR, UndoEngineGetHistoryBytes, (HDRAWING drawing, DWORD* records), (drawing, records))
 
 DB_FORWARDER(int, dbUndoRecordAddTie, kCompanionTies, "UndoRecordAddTies",
              (HDRAWING drawing, HGRAPHIC from, HGRAPHIC to, DWORD kind), (drawing, from, to, kind))

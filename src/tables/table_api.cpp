@@ -315,6 +315,16 @@ DRAWBASE_API void TableEntryDelete(HTABLE table, DWORD id, BOOL disposeData) {
   if (CTableBase* t = TableOf(table)) t->EntryDelete(id, disposeData);
 }
 
+DRAWBASE_API DWORD TableEntryRestore(HTABLE table, DWORD id, const WCHAR* name, void* data, DWORD size,
+                                     BOOL wideText) {
+  CTableBase* t = TableOf(table);
+  if (!t) return 0;
+  return Guarded(DWORD(0), [&] {
+    return t->RestoreEntry(id, name ? std::u16string_view(name) : std::u16string_view(), data, size,
+                           wideText ? DB_TABLE_WIDE_TEXT : 0);
+  });
+}
+
 DRAWBASE_API DWORD TableEntryFirst(HTABLE table, DWORD* cursor) {
   CTableBase* t = TableOf(table);
   return t ? t->EntryFirst(cursor) : 0;

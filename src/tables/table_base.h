@@ -117,6 +117,9 @@ class CTableBase {
   virtual void DisposeChildren() {}
   // Frees (or only forgets) every entry's data and leaves the entries with null data.
   virtual void DropAllData(bool free_data) = 0;
+  // Puts back an entry that was deleted, under its old ID (undo of a deletion, redo of an
+  // addition): the table takes `data`. 0 when the ID is live or was never handed out.
+  virtual DWORD RestoreEntry(DWORD id, std::u16string_view name, void* data, DWORD size, uint16_t type) = 0;
 
   // ---- plain fields ----
   HTABLE handle() const { return handle_; }
@@ -204,6 +207,7 @@ class CTableGen : public CTableBase {
   void SetTableNameA(std::string_view name) override;
   bool IsVariantEntry(DWORD id) override;
   void DropAllData(bool free_data) override;
+  DWORD RestoreEntry(DWORD id, std::u16string_view name, void* data, DWORD size, uint16_t type) override;
 
   // The live entry of an ID, or null (ID 0, below the first ID, beyond the array, free).
   Entry* Live(DWORD id) const;
@@ -215,7 +219,9 @@ class CTableGen : public CTableBase {
   // Adding, renaming and name lookup in this table's own name width.
   // Adds an entry; `type` (DB_TABLE_TEXT / DB_TABLE_WIDE_TEXT or 0) is recorded before the
   // observer hears of the entry.
-  DWORD AddEntry(View name, void* data, DWORD size, uint32_t is_variant, uint16_t type = 0);
+  // `at_slot` (when given) is the slot of a deleted entry that comes back (RestoreEntry).
+  DWORD AddEntry(View name, void* data, DWORD size, uint32_t is_variant, uint16_t type = 0,
+                 uint32_t at_slot = UINT32_MAX);
   // Adds an entry holding a copy of `text` (narrow or wide), recorded as that kind of text.
   template <typename TextChar>
   DWORD AddTextCopy(View name, const TextChar* text);

@@ -99,7 +99,8 @@ bool CTableGen<Char>::SameName(View a, View b) const {
 }
 
 template <typename Char>
-DWORD CTableGen<Char>::AddEntry(View name, void* data, DWORD size, uint32_t is_variant, uint16_t type) {
+DWORD CTableGen<Char>::AddEntry(View name, void* data, DWORD size, uint32_t is_variant, uint16_t type,
+                                uint32_t at_slot) {
   if (NameTooLong(name)) return 0;
   uint32_t at = 0;
   IndexKeyed hashes;
@@ -114,14 +115,17 @@ DWORD CTableGen<Char>::AddEntry(View name, void* data, DWORD size, uint32_t is_v
   entry->is_variant = is_variant;
   static_cast<IndexKeyed&>(*entry) = hashes;
 
-  uint32_t slot = free_slots_.empty() ? next_new_slot_ : free_slots_.back();
+  const bool restoring = at_slot != UINT32_MAX;
+  uint32_t slot = restoring ? at_slot : free_slots_.empty() ? next_new_slot_ : free_slots_.back();
   if (uint64_t(slot) + first_id_ > UINT32_MAX) {
     DB_TRACE("table %s: no identifiers left", TableNameA().c_str());
     return 0;
   }
   if (slot >= entries_.size()) entries_.resize(size_t(slot) + 1, nullptr);
   if (index_ && !index_->Insert(entry.get(), at)) return 0;
-  if (free_slots_.empty())
+  if (restoring)
+    std::erase(free_slots_, slot);
+  else if (free_slots_.empty())
     ++next_new_slot_;
   else
     free_slots_.pop_back();
@@ -148,6 +152,14 @@ DWORD CTableGen<Char>::AddTextCopy(View name, const TextChar* text) {
                       sizeof(TextChar) == 1 ? DB_TABLE_TEXT : DB_TABLE_WIDE_TEXT);
   if (!id) DBAPIDisposeEx(copy);
   return id;
+}
+
+template <typename Char>
+DWORD CTableGen<Char>::RestoreEntry(DWORD id, std::u16string_view name, void* data, DWORD size, uint16_t type) {
+  if (id < first_id_ || Live(id)) return 0;
+  const uint32_t slot = id - first_id_;
+  if (slot < FirstSlot() || slot >= next_new_slot_) return 0;
+  return AddEntry(FromUtf16(name), data, size, 0, type, slot);
 }
 
 template <typename Char>
