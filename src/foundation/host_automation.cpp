@@ -9,13 +9,14 @@ namespace drawbase::foundation {
 
 namespace {
 
-// The module when the process has it already: by its path in a plug-in folder, or by the name
-// the host loaded it with. Never loads it.
+// The module when the process has it already, loaded from its path in a plug-in folder (the
+// dynamic loader is asked about that very file). A module of the same name loaded from
+// anywhere else is not ours to call. Never loads it.
 bool TakeLoadedHostModule(platform::Module& module) {
   std::string file = platform::ModuleFileName(kHostModuleName);
   for (const std::string& dir : platform::PluginFolders())
     if (module.TakeLoaded(dir + "/" + file)) return true;
-  return module.TakeLoaded(file);
+  return false;
 }
 
 template <typename Fn>

@@ -12,9 +12,10 @@ namespace drawbase::foundation {
 
 inline constexpr const char* kHostModuleName = "KOVAGX19.dll";
 
-// For a new application: the module when it is already loaded in the process, else loaded from
-// the plug-in folders. Null when it cannot be had; the caller owns the reference and gives it
-// back with ReleaseHostModule.
+// For a new application: the module when that file of the plug-in folders is already loaded in
+// the process, else loaded from the plug-in folders by its absolute path. Null when it cannot
+// be had; each application owns the counted reference it gets and gives it back with
+// ReleaseHostModule.
 platform::Module* AcquireHostModule();
 void ReleaseHostModule(platform::Module*& module);
 

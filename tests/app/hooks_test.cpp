@@ -114,3 +114,48 @@ TEST(HostHooks, TheWholeRuleSet) {
   AppDispose(&app);
   EXPECT_EQ(AppGetCurrentApp(), nullptr);
 }
+
+TEST(HostHooks, AModuleOfTheSameNameFromElsewhereIsNotTheHostModule) {
+  // A copy of the module, loaded by the host from a folder that is no plug-in folder.
+  unsetenv("DRAWBASE_PLUGIN_PATH");
+  unsetenv("KOVAGX19_TEST_MODE");
+  const std::string dir = ProfileDir() + "/elsewhere";
+  std::string cmd = "mkdir -p '" + dir + "' && cp '" + kModulePath + "' '" + dir + "/KOVAGX19.so'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  void* copy = dlopen((dir + "/KOVAGX19.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(copy, nullptr) << dlerror();
+  int& app_calls = *static_cast<int*>(dlsym(copy, "g_kov_app_calls"));
+  int& dwg_calls = *static_cast<int*>(dlsym(copy, "g_kov_dwg_calls"));
+  int host = 0;
+  std::u16string p = u"hooks_elsewhere.xml";
+  AppStruct* app = AppNewEx(nullptr, nullptr, p.c_str(), 0, u"H", 0, 1, &host);
+  ASSERT_NE(app, nullptr) << "start-up goes on without the module";
+  DrawingStruct* d = DrawingNewEx(1, 2);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(app_calls, 0);
+  EXPECT_EQ(dwg_calls, 0);
+  void* obj = nullptr;
+  EXPECT_EQ(AppGetClassObject(app, nullptr, nullptr, &obj), DB_E_FAIL);
+  DrawingDispose(&d);
+  AppDispose(&app);
+  dlclose(copy);
+}
+
+TEST(HostHooks, EachApplicationHoldsItsOwnReference) {
+  UseTestModules();
+  unsetenv("KOVAGX19_TEST_MODE");
+  ASSERT_FALSE(ModuleLoaded());
+  int host = 0;
+  std::u16string pa = u"hooks_ref_a.xml", pb = u"hooks_ref_b.xml";
+  AppStruct* a = AppNewEx(nullptr, nullptr, pa.c_str(), 0, u"A", 0, 1, &host);
+  AppStruct* b = AppNewEx(nullptr, nullptr, pb.c_str(), 0, u"B", 0, 1, &host);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  AppDispose(&a);
+  EXPECT_TRUE(ModuleLoaded()) << "the second application still holds the module";
+  void* obj = nullptr;
+  DbGuid clsid{1, 2, 3, {4}};
+  EXPECT_EQ(AppGetClassObject(b, &clsid, nullptr, &obj), 7);
+  AppDispose(&b);
+  EXPECT_FALSE(ModuleLoaded());
+}

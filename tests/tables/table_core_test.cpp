@@ -418,3 +418,36 @@ TEST(Tables, CreationFailsCleanlyWhenMemoryRunsOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TableIds, ADeletedEntryComesBackUnderItsOldIdentifier) {
+  for (WORD flags : {WORD(DB_TABLE_NAMED), WORD(DB_TABLE_NAMED | DB_TABLE_NO_REUSE)}) {
+    for (BYTE generation : {BYTE(2), BYTE(3)}) {
+      SCOPED_TRACE(testing::Message() << "flags " << flags << " generation " << int(generation));
+      Table t(flags, generation);
+      DWORD a = TableEntryNew(t, "a", DBAPINewEx(8), 8, FALSE);
+      DWORD b = TableEntryNew(t, "b", DBAPINewEx(8), 8, FALSE);
+      DWORD c = TableEntryNew(t, "c", DBAPINewEx(8), 8, FALSE);
+      TableEntryDelete(t, b, TRUE);
+      void* block = DBAPINewEx(8);
+      std::memcpy(block, "restored", 8);
+      // Refused: a live ID, an ID the table never handed out, ID 0. The caller keeps the block.
+      EXPECT_EQ(TableEntryRestore(t, a, u"x", block, 8, FALSE), 0u);
+      EXPECT_EQ(TableEntryRestore(t, c + 5, u"x", block, 8, FALSE), 0u);
+      EXPECT_EQ(TableEntryRestore(t, 0, u"x", block, 8, FALSE), 0u);
+      EXPECT_EQ(TableEntryRestore(nullptr, b, u"x", block, 8, FALSE), 0u);
+      EXPECT_EQ(TableEntryRestore(t, b, u"a", block, 8, FALSE), 0u) << "the name belongs to another entry";
+      ASSERT_EQ(TableEntryRestore(t, b, u"b again", block, 8, FALSE), b);
+      EXPECT_EQ(Name(t, b), "b again");
+      EXPECT_EQ(std::memcmp(TableEntryGetData(t, b, nullptr), "restored", 8), 0);
+      EXPECT_EQ((Ids(t)), (std::vector<DWORD>{a, b, c}));
+      // The restored slot is taken: the next new entry gets a fresh ID, not b.
+      DWORD d = TableEntryNew(t, "d", DBAPINewEx(8), 8, FALSE);
+      EXPECT_NE(d, b);
+      for (DWORD id : Ids(t)) TableEntryDelete(t, id, TRUE);
+    }
+  }
+}
+
+}  // namespace

@@ -32,6 +32,7 @@
 #include "command.h"
 #include "demo_blocks.h"
 #include "demo_drawing.h"
+#include "demo_undo.h"
 #include "progress.h"
 
 namespace {
@@ -117,6 +118,7 @@ struct DemoRun {
   uint64_t graphics_found = 0, vertices_found = 0;
   std::vector<TableCheck> tables;
   std::string file_check;  // what saving and reading back the drawing gave
+  std::string undo_check;  // what undoing and redoing an edit gave
   cli::PhaseTimer timer;
   uint64_t peak_resident = 0;
   // Seconds at the end of each tenth of the building and of the looking up, for the rate of
@@ -681,6 +683,7 @@ void PrintReport(const DemoRun& run) {
                 t.same ? "identical" : "DIFFERENT");
 
   if (!run.file_check.empty()) std::printf("\ndrawing file\n  %s\n", run.file_check.c_str());
+  if (!run.undo_check.empty()) std::printf("\nundo\n  %s\n", run.undo_check.c_str());
 
   std::printf("\nnotifications: %s delivered in %s notify records\n",
               cli::FormatCount(run.notifications.total).c_str(), cli::FormatCount(run.records_closed).c_str());
@@ -738,6 +741,7 @@ int RunDemo(const std::vector<std::string>& args) {
   if (!run.options.save.empty())
     phases.insert(phases.end() - 2, Phase{"save and read back file", &SaveAndReadBack, "graphics"});
   phases.insert(phases.end() - 2, Phase{"blocks and print spaces", [](DemoRun& r) { return cli::DemoBlocks(r.options.quiet); }, ""});
+  phases.insert(phases.end() - 2, Phase{"undo and redo an edit", [](DemoRun& r) { return cli::DemoUndoRedo(r.app, r.drawing, &r.undo_check); }, ""});
   run.SamplePeak();
   for (const Phase& phase : phases) {
     run.timer.Begin(phase.name);
