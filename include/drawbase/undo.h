@@ -163,7 +163,8 @@ enum DbUndoSinkAction : DWORD {
   DB_UNDO_SINK_DATA_CHANGED = 4,
 };
 
-/* The reference counting and interface answers of every undo sink: a new sink has count 0;
+/* The reference counting and interface answers of every undo sink: a new sink has count 0
+ * (whoever sends it takes the first reference, where DbRefCounted starts at 1);
  * QueryInterface answers IDbUnknown and IUndoNotifySink (storing the interface and adding a
  * reference) and otherwise stores null and returns DB_E_NOINTERFACE; Release destroys the sink
  * when the count reaches 0. A derived sink implements Undo and Redo. */

@@ -2,6 +2,7 @@
 // and a parent per filter) and layer property override sets (per-layer records that viewports
 // use in place of the layers' own). Each lives in a table registered under the drawing's
 // prefix and goes with the drawing's layers.
+#include "tables/layer_filter_undo.h"
 #include "tables/layer_table.h"
 
 
@@ -13,6 +14,7 @@
 #include <drawbase/dbnfapi.h>
 #include <drawbase/drawing.h>
 #include <drawbase/foundation.h>
+#include <drawbase/undo.h>
 
 #include <cstring>
 #include <string>
@@ -56,12 +58,14 @@ CTableBase* Table(HDRAWING drawing, const char* suffix, const char* operation) {
   return t;
 }
 
-// 113 .. 121 (drawing, ID) in a notify record on the drawing, when asked for.
-void Announce(HDRAWING drawing, DWORD code, DWORD id, int notify, int undo) {
+// 113 .. 121 (drawing, ID) in a notify record on the drawing, when asked for, followed by the
+// action's undo sink (NFE_EXTERNALACTION) when there is one.
+void Announce(HDRAWING drawing, DWORD code, DWORD id, int notify, int undo, const LayerFilterUndo* sink = nullptr) {
   if (!notify && !undo) return;
   NotifyRecordScope scope(drawing);
   DbnfParam entry(id);
   DBNF_NOTIFY(0, code, 0, 2, scope.Object(), &entry);
+  if (sink && sink->sink()) UndoNotifySinkSend(drawing, sink->sink());
 }
 
 std::u16string_view View(const WCHAR* s) { return s ? std::u16string_view(s) : std::u16string_view(); }
@@ -189,13 +193,15 @@ DRAWBASE_API DWORD LayersFilterNew(HDRAWING drawing, const WCHAR* name, const WC
     if (DWORD id = FindName(t, View(name))) return id;
     Filter f{flags, Head(t, parent) ? parent : 0, std::u16string(View(query)), {}};
     if (f.parent) f.parent_name = FullName(t, f.parent);
+    LayerFilterUndo sink(drawing, DB_UNDO_SINK_ADDED, 0, undo);
     void* block = FilterBlock(f);
     DWORD id = t->AddNamedW(View(name), block, 0);
     if (!id) {
       DBAPIDisposeEx(block);
       return 0;
     }
-    Announce(drawing, NFE_DWG_LAYERSFILTER_ADD, id, notify, undo);
+    sink.Complete(id);
+    Announce(drawing, NFE_DWG_LAYERSFILTER_ADD, id, notify, undo, &sink);
     return id;
   });
 }
@@ -204,7 +210,8 @@ DRAWBASE_API int LayersFilterDispose(HDRAWING drawing, DWORD id, int notify, int
   return Guarded<int>(0, [&]() -> int {
     CTableBase* t = Table(drawing, kFilterSuffix, "ctLayersFilter.get_table");
     if (!Head(t, id)) return 0;
-    Announce(drawing, NFE_DWG_LAYERSFILTER_DELETE, id, notify, undo);
+    LayerFilterUndo sink(drawing, DB_UNDO_SINK_DELETED, id, undo);
+    Announce(drawing, NFE_DWG_LAYERSFILTER_DELETE, id, notify, undo, &sink);
     t->EntryDelete(id, 1);
     return 1;
   });
@@ -225,8 +232,10 @@ DRAWBASE_API DWORD LayersFilterSetName(HDRAWING drawing, DWORD id, const WCHAR* 
     if (!Head(t, id) || View(name).empty()) return 0;
     DWORD other = FindName(t, View(name));
     if (other && other != id) return 0;
+    LayerFilterUndo sink(drawing, DB_UNDO_SINK_RENAMED, id, undo);
     if (!t->RenameToW(id, View(name))) return 0;
-    Announce(drawing, NFE_DWG_LAYERSFILTER_RENAME, id, notify, undo);
+    sink.Complete(id);
+    Announce(drawing, NFE_DWG_LAYERSFILTER_RENAME, id, notify, undo, &sink);
     return id;
   });
 }
@@ -255,11 +264,13 @@ DRAWBASE_API DWORD LayersFilterSetData(HDRAWING drawing, DWORD id, WORD flags, D
     }
     Filter f = Read(h);
     if (f.flags == flags && f.parent == parent) return id;
+    LayerFilterUndo sink(drawing, DB_UNDO_SINK_DATA_CHANGED, id, undo);
     f.flags = flags;
     f.parent = parent;
     f.parent_name = parent ? FullName(t, parent) : std::u16string();
     Store(t, id, f);
-    Announce(drawing, NFE_DWG_LAYERSFILTER_CHANGE, id, notify, undo);
+    sink.Complete(id);
+    Announce(drawing, NFE_DWG_LAYERSFILTER_CHANGE, id, notify, undo, &sink);
     return id;
   });
 }
@@ -282,9 +293,11 @@ DRAWBASE_API DWORD LayersFilterSetWildCardPtr(HDRAWING drawing, DWORD id, const 
     if (!h) return 0;
     Filter f = Read(h);
     if (f.query == View(query)) return id;
+    LayerFilterUndo sink(drawing, DB_UNDO_SINK_DATA_CHANGED, id, undo);
     f.query = std::u16string(View(query));
     Store(t, id, f);
-    Announce(drawing, NFE_DWG_LAYERSFILTER_CHANGE, id, notify, undo);
+    sink.Complete(id);
+    Announce(drawing, NFE_DWG_LAYERSFILTER_CHANGE, id, notify, undo, &sink);
     return id;
   });
 }

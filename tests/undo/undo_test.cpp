@@ -311,3 +311,70 @@ TEST(Undo, ReplaysAreFlaggedAndNotRecordedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace undotest;
+
+// A layer filter's whole state, as text.
+std::string FilterState(HDRAWING d, const char16_t* name) {
+  DWORD id = LayersFilterFind(d, name);
+  if (!id) return "none";
+  WORD flags = 0;
+  DWORD parent = 0;
+  LayersFilterGetData(d, id, &flags, &parent);
+  WCHAR full[256] = {};
+  if (parent) LayersFilterGetFullName(d, parent, full, 256);
+  const WCHAR* query = LayersFilterGetWildCardPtr(d, id);
+  std::u16string q = query ? query : u"";
+  return "flags " + std::to_string(flags) + " parent " + std::string(full, full + std::char_traits<char16_t>::length(full)) +
+         " query " + std::string(q.begin(), q.end());
+}
+
+TEST(UndoSinks, ALayerFilterDeletedAndUndoneComesBackWhole) {
+  TestApp t("filters.xml");
+  HDRAWING d = t.drawing;
+  ASSERT_NE(LayersFilterTableNew(d), nullptr);
+  DWORD parent = LayersFilterNew(d, u"Walls", u"W*", 1, 0, 1, 0);
+  DWORD child = LayersFilterNew(d, u"Outer", u"W-OUT*", 5, parent, 1, 0);
+  ASSERT_NE(child, 0u);
+  const std::string whole = FilterState(d, u"Outer");
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char16_t* before_name;
+    const char16_t* after_name;
+  };
+  const std::vector<Step> steps = {
+      {"delete", [&] { LayersFilterDispose(d, LayersFilterFind(d, u"Outer"), 1, 1); }, u"Outer", u"Outer"},
+      {"rename", [&] { LayersFilterSetName(d, LayersFilterFind(d, u"Outer"), u"Exterior", 1, 1); }, u"Outer", u"Exterior"},
+      {"change", [&] { LayersFilterSetData(d, LayersFilterFind(d, u"Outer"), 9, 0, 1, 1); }, u"Outer", u"Outer"},
+      {"query", [&] { LayersFilterSetWildCardPtr(d, LayersFilterFind(d, u"Outer"), u"X*", 1, 1); }, u"Outer", u"Outer"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    UndoEngineStartRecord(d, s.what);
+    s.act();
+    UndoEngineEndRecord(d, 0);
+    const std::string done = FilterState(d, s.after_name);
+    EXPECT_NE(FilterState(d, s.before_name) + done, whole + whole) << "the action changed nothing";
+    ASSERT_EQ(UndoEngineUndo(d), 1);
+    EXPECT_EQ(FilterState(d, u"Outer"), whole);
+    ASSERT_EQ(UndoEngineRedo(d), 1);
+    EXPECT_EQ(FilterState(d, s.after_name), done);
+    ASSERT_EQ(UndoEngineUndo(d), 1);
+    EXPECT_EQ(FilterState(d, u"Outer"), whole);
+  }
+  // An addition recorded for undo goes again on undo and comes back on redo.
+  UndoEngineStartRecord(d, "add");
+  LayersFilterNew(d, u"Doors", u"D*", 2, parent, 1, 1);
+  UndoEngineEndRecord(d, 0);
+  const std::string added = FilterState(d, u"Doors");
+  ASSERT_EQ(UndoEngineUndo(d), 1);
+  EXPECT_EQ(FilterState(d, u"Doors"), "none");
+  ASSERT_EQ(UndoEngineRedo(d), 1);
+  EXPECT_EQ(FilterState(d, u"Doors"), added);
+}
+
+}  // namespace

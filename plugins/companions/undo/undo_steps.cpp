@@ -308,6 +308,31 @@ Params CurrentReferencePoint(HGRAPHIC g) {
   return p;
 }
 
+// The steps the module carries out by itself, in either direction (the batch of engine
+// replays before them goes first); false for a step the engine replays.
+bool RunDirect(HDRAWING drawing, Step& s, bool redo, ReverseBatch& batch) {
+  switch (s.code) {
+    case NFE_DWG_GRF_ADD:
+    case NFE_DWG_VIEWPORT_EXPLODE_GRF_ADD:
+      batch.Flush();
+      redo ? RedoAdd(s) : UndoAdd(drawing, s);
+      return true;
+    case NFE_DWG_GRF_REMOVE:
+      batch.Flush();
+      redo ? RedoRemove(s) : UndoRemove(s);
+      return true;
+    case NFE_EXTERNALACTION:
+      batch.Flush();
+      if (s.params.size() >= 2) RunSink(s.params[1], redo);
+      return true;
+    default:
+      if (!IsTableCode(s.code)) return false;
+      batch.Flush();
+      redo ? RedoTableStep(s) : UndoTableStep(s);
+      return true;
+  }
+}
+
 }  // namespace
 
 size_t StepBytes(const Step& step) {
@@ -327,17 +352,9 @@ void UndoRecord(DrawingUndo& du, Record& record) {
   ReverseBatch batch;
   for (auto it = record.steps.rbegin(); it != record.steps.rend(); ++it) {
     Step& s = *it;
+    if (RunDirect(du.drawing, s, false, batch)) continue;
     Params& p = s.params;
     switch (s.code) {
-      case NFE_DWG_GRF_ADD:
-      case NFE_DWG_VIEWPORT_EXPLODE_GRF_ADD:
-        batch.Flush();
-        UndoAdd(du.drawing, s);
-        break;
-      case NFE_DWG_GRF_REMOVE:
-        batch.Flush();
-        UndoRemove(s);
-        break;
       case NFE_DWG_GRF_DELETE:
       case NFE_LYR_GRF_DELETE:
       case NFE_GRF_PROP_ADD:
@@ -369,35 +386,18 @@ void UndoRecord(DrawingUndo& du, Record& record) {
           batch.Flush();
         }
         break;
-      case NFE_EXTERNALACTION:
-        batch.Flush();
-        if (p.size() >= 2) RunSink(p[1], false);
-        break;
       default:
-        if (IsTableCode(s.code)) {
-          batch.Flush();
-          UndoTableStep(s);
-        }
         break;
     }
   }
 }
 
 void RedoRecord(DrawingUndo& du, Record& record) {
-  (void)du;
   ReverseBatch batch;
   for (Step& s : record.steps) {
+    if (RunDirect(du.drawing, s, true, batch)) continue;
     Params& p = s.params;
     switch (s.code) {
-      case NFE_DWG_GRF_ADD:
-      case NFE_DWG_VIEWPORT_EXPLODE_GRF_ADD:
-        batch.Flush();
-        RedoAdd(s);
-        break;
-      case NFE_DWG_GRF_REMOVE:
-        batch.Flush();
-        RedoRemove(s);
-        break;
       case NFE_DWG_GRF_DELETE:
       case NFE_LYR_GRF_DELETE:
         if (p.size() >= 3 && Usable(GraphicOf(p[2]))) {
@@ -442,15 +442,7 @@ void RedoRecord(DrawingUndo& du, Record& record) {
           batch.Add(s.code, std::move(q));
         }
         break;
-      case NFE_EXTERNALACTION:
-        batch.Flush();
-        if (p.size() >= 2) RunSink(p[1], true);
-        break;
       default:
-        if (IsTableCode(s.code)) {
-          batch.Flush();
-          RedoTableStep(s);
-        }
         break;
     }
   }
