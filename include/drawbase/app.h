@@ -167,8 +167,10 @@ DRAWBASE_API int AppGetMeterCount(AppStruct* app);
 DRAWBASE_API void AppSetCallback(AppStruct* app, DbAppCallbackProc callback);
 DRAWBASE_API DbAppCallbackProc AppGetCallback(AppStruct* app);
 
-/* Host idle and user-interface updates: nothing to do in the database. */
+/* Host idle time, on the thread that owns the applications: render-scene commands queued by
+ * other threads (companion.h, the thread summator) run now; returns how many ran. */
 DRAWBASE_API int AppOnIdle(AppStruct* app, int32_t x);
+/* User-interface updates: nothing to do in the database. */
 DRAWBASE_API int AppUIUpdate(AppStruct* app);
 /* Recomputes the display selection colours from the settings. */
 DRAWBASE_API int AppUpdate(AppStruct* app);

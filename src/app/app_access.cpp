@@ -4,6 +4,7 @@
 #include "app/notify_bridge.h"
 #include "app/plugin_dir.h"
 #include "app/resources.h"
+#include "foundation/scene_commands.h"
 #include "platform/boundary.h"
 #include "platform/environment.h"
 #include "platform/module.h"
@@ -364,7 +365,11 @@ extern "C" DRAWBASE_API int AppGetNextDLL(AppStruct* handle, DB_UINT_PTR* pos, c
 
 // ---- small services -----------------------------------------------------------------------------
 
-extern "C" DRAWBASE_API int AppOnIdle(AppStruct*, int32_t) { return 0; }
+// Idle time of the thread that owns the applications: render-scene commands other threads
+// queued run now. Returns how many ran.
+extern "C" DRAWBASE_API int AppOnIdle(AppStruct*, int32_t) {
+  return drawbase::platform::Guarded(0, [] { return drawbase::foundation::RunPendingSceneCommands(); });
+}
 extern "C" DRAWBASE_API int AppUIUpdate(AppStruct*) { return 0; }
 
 extern "C" DRAWBASE_API int AppUpdate(AppStruct* handle) {

@@ -1,4 +1,5 @@
 #include "foundation/companions.h"
+#include "foundation/scene_commands.h"
 
 #include "platform/module.h"
 #include "platform/sync.h"
@@ -113,6 +114,7 @@ bool CompanionMark::TrySet() {
 void CompanionsAttach() {
   platform::CriticalSectionLock lock(Guard());
   if (g_users++ > 0) return;
+  OpenSceneCommands();
   Slot* slots = Slots();
   for (int i = 0; i < kCompanionSlots; ++i) {
     Slot& s = slots[i];
@@ -140,6 +142,7 @@ void CompanionsDetach() {
     for (CompanionMark* m = s.marks; m; m = m->next_) m->Clear();
     if (s.reset) s.reset();
   }
+  CloseSceneCommands();
 }
 
 std::string SetCompanionFile(int slot, const std::string& file) {

@@ -69,7 +69,7 @@ TEST(Symbols, AHostFunctionOfALibraryCallsNameDoesNotAnswerForIt) {
 
 namespace {
 
-TEST(Symbols, TheUndoInterfaceIsExportedAndItsInnerForwarderIsNot) {
+TEST(Symbols, TheCompanionForwardersAreExportedAndTheInnerOneIsNot) {
   std::set<std::string> names;
   for (const DynamicSymbol& s : DynamicSymbols(kLibraryPath, false))
     if (s.kind == 'T') names.insert(s.name.substr(0, s.name.find('@')));
@@ -80,7 +80,9 @@ TEST(Symbols, TheUndoInterfaceIsExportedAndItsInnerForwarderIsNot) {
         "UndoEngineDropLast", "UndoEngineClear", "UndoEngineSetPS", "UndoEngineActivate", "UndoEngineIsExercise",
         "UndoEngineAddGraphic", "UndoEngineAddLink", "UndoEngineAddTie", "UndoEngineIsFreshGraphic",
         "UndoEngineUnFreshGraphic", "UndoAddGraphicCS", "UndoAddGraphicFixCS", "UndoAddGraphicRefPoint",
-        "UndoAddGraphicProp", "dbUndoRecordAddTie"})
+        "UndoAddGraphicProp", "dbUndoRecordAddTie", "GraphicGetSurface", "GraphicBooleanOp", "PTOperationCreate",
+        "dbCreateDrafting", "dbAddRedSDKMaterial", "dbDisposeMaterialManager", "dbIsOdDbObject", "dbOpeningOrient",
+        "dbLinkWindowWithWall", "dbThreadSumAddNormalCommand"})
     EXPECT_TRUE(names.count(name)) << name << " is not exported under its plain name";
   for (const std::string& s : names) {
     EXPECT_EQ(s.find("RecordStructDispose"), std::string::npos) << "exported: " << s;

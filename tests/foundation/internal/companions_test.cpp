@@ -173,3 +173,76 @@ TEST(Companions, OnlyFilesInThePluginFoldersLoad) {
 }
 
 }  // namespace
+
+#include <drawbase/companion.h>
+
+#include "foundation/scene_commands.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::thread::id g_ran_on;
+LONG Command(DB_UINT_PTR data) {
+  g_ran_on = std::this_thread::get_id();
+  return LONG(data) * 2;
+}
+
+template <typename T>
+T& SumVar(const char* name) {
+  return *static_cast<T*>(CompanionEntry(kCompanionThreadSum, name));
+}
+
+TEST(Companions, TheThreadSummatorGetsItsCallbacksOnceAndCommandsRunOnTheOwningThread) {
+  CompanionFiles files({{kCompanionThreadSum, "fakesum.so"}});
+  EXPECT_EQ(dbThreadSumAddNormalCommand(1, 2), 0) << "no summator yet";
+  CompanionsAttach();
+  ASSERT_TRUE(CompanionLoaded(kCompanionThreadSum));
+  EXPECT_EQ(dbThreadSumAddNormalCommand(1, 2), 1);
+  EXPECT_EQ(dbThreadSumAddNormalCommand(1, 2), 2);
+  EXPECT_EQ(SumVar<int>("g_set_calls"), 1) << "the callbacks are given once";
+  DbSceneCommandRunner wait = SumVar<DbSceneCommandRunner>("g_wait");
+  DbSceneCommandRunner post = SumVar<DbSceneCommandRunner>("g_post");
+  ASSERT_NE(wait, nullptr);
+
+  // A render thread waits for its command; it runs when the owning thread idles.
+  std::atomic<LONG> result{-1};
+  std::thread render([&] { result = wait(&Command, 21); });
+  while (result.load() == -1) {
+    RunPendingSceneCommands();
+    std::this_thread::yield();
+  }
+  render.join();
+  EXPECT_EQ(result.load(), 42);
+  EXPECT_EQ(g_ran_on, std::this_thread::get_id());
+  // A posted command waits for the idle time; on the owning thread it runs at once.
+  std::thread poster([&] { EXPECT_EQ(post(&Command, 5), 1); });
+  poster.join();
+  g_ran_on = {};
+  EXPECT_EQ(RunPendingSceneCommands(), 1);
+  EXPECT_EQ(g_ran_on, std::this_thread::get_id());
+  EXPECT_EQ(wait(&Command, 4), 8);
+
+  SumVar<void (*)()>("g_interrupted")();
+  EXPECT_TRUE(TakeRenderInterrupted());
+  EXPECT_FALSE(TakeRenderInterrupted());
+
+  // The last user goes while a render thread waits: it gets 0, and nothing runs after.
+  std::atomic<LONG> late{-1};
+  std::thread waiting([&] { late = wait(&Command, 9); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // it queues its command meanwhile
+  CompanionsDetach();
+  waiting.join();
+  EXPECT_EQ(late.load(), 0) << "refused, never run";
+  EXPECT_EQ(post(&Command, 1), 0) << "no application: refused";
+
+  // A summator loaded again is given the callbacks again.
+  CompanionsAttach();
+  EXPECT_EQ(dbThreadSumAddNormalCommand(1, 2), 1);
+  EXPECT_EQ(SumVar<int>("g_set_calls"), 1) << "a fresh module instance, given them once";
+  CompanionsDetach();
+}
+
+}  // namespace
