@@ -35,7 +35,11 @@ TEST(Demo, ReportFollowsFromTheDrawingBuilt) {
   // Both tables come back from the profile whole.
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(LineStyle_Table +[0-9]+ entries, +[0-9]+ saved, +[0-9]+ reloaded, identical)"))) << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(TemplateMacros_Table .* identical)"))) << r.out;
-  for (const char* phase : {"start application", "build graphics", "save and reload tables", "dispose", "compact heaps", "total"})
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex(R"('Undo Add and delete' \(1,000 added, [0-9,]+ deleted\) undone and redone; history [0-9.]+ [KM]iB in 1 record)")))
+      << r.out;
+  for (const char* phase : {"start application", "build graphics", "save and reload tables", "undo and redo an edit", "dispose",
+                            "compact heaps", "total"})
     EXPECT_NE(r.out.find(phase), std::string::npos) << phase;
   // Plain output when not on a terminal, and nothing on standard error.
   EXPECT_EQ(r.out.find('\r'), std::string::npos);

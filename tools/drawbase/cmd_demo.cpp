@@ -741,7 +741,11 @@ int RunDemo(const std::vector<std::string>& args) {
   if (!run.options.save.empty())
     phases.insert(phases.end() - 2, Phase{"save and read back file", &SaveAndReadBack, "graphics"});
   phases.insert(phases.end() - 2, Phase{"blocks and print spaces", [](DemoRun& r) { return cli::DemoBlocks(r.options.quiet); }, ""});
-  phases.insert(phases.end() - 2, Phase{"undo and redo an edit", [](DemoRun& r) { return cli::DemoUndoRedo(r.app, r.drawing, &r.undo_check); }, ""});
+  // The edit comes after the counting: the report's notifications are those of the building.
+  phases.insert(phases.end() - 2, Phase{"undo and redo an edit", [](DemoRun& r) {
+                  r.Unsubscribe();
+                  return cli::DemoUndoRedo(r.app, r.drawing, &r.undo_check);
+                }, ""});
   run.SamplePeak();
   for (const Phase& phase : phases) {
     run.timer.Begin(phase.name);
