@@ -8,15 +8,6 @@
 using drawbase::foundation::CompanionForwarder;
 using drawbase::foundation::CompanionMark;
 
-#define DB_COMPANION_FORWARDER(ret, name, slot, entry, params, args)           \
-  namespace {                                                                  \
-  constinit CompanionForwarder g_forward_##name(slot, entry);                  \
-  }                                                                            \
-  extern "C" DRAWBASE_API ret name params {                                    \
-    auto fn = g_forward_##name.As<ret(*) params>();                            \
-    return fn ? fn args : ret{};                                               \
-  }
-
 using namespace drawbase::foundation;
 
 DB_COMPANION_FORWARDER(DB_UINT_PTR, GraphicGetSurface, kCompanion3DOps, "apiGraphicGetSurface",

@@ -21,6 +21,8 @@
 // valid while some application lives.
 #pragma once
 
+#include <drawbase/types.h>
+
 #include <atomic>
 #include <string>
 
@@ -104,6 +106,18 @@ class CompanionMark {
 
 void RegisterForwarder(CompanionForwarder* forwarder);
 void RegisterMark(CompanionMark* mark);
+
+// Defines the exported forwarder `name` of companion slot `slot`, resolving `entry`, with result
+// type `ret`, parameter list `params` and argument list `args`: the entry's result, or a
+// zero `ret` without the module or the entry. Used at namespace scope in the global namespace.
+#define DB_COMPANION_FORWARDER(ret, name, slot, entry, params, args)                         \
+  namespace {                                                                                \
+  constinit ::drawbase::foundation::CompanionForwarder g_forward_##name(slot, entry);        \
+  }                                                                                          \
+  extern "C" DRAWBASE_API ret name params {                                                  \
+    auto fn = g_forward_##name.As<ret(*) params>();                                          \
+    return fn ? fn args : ret{};                                                             \
+  }
 
 // Loads every slot not yet loaded from the plug-in folders and calls its "InitApi"; missing
 // modules are skipped. Counts applications: only the first call loads.

@@ -10,18 +10,8 @@ using drawbase::foundation::CompanionForwarder;
 using drawbase::foundation::kCompanionTies;
 using drawbase::foundation::kCompanionUndo;
 
-// Defines the forwarder `name` of `slot` resolving `entry`, with result type `ret`, the
-// parameter list `params` and the argument list `args`.
-#define DB_FORWARDER(ret, name, slot, entry, params, args)                     \
-  namespace {                                                                  \
-  constinit CompanionForwarder g_forward_##name(slot, entry);                  \
-  }                                                                            \
-  extern "C" DRAWBASE_API ret name params {                                    \
-    auto fn = g_forward_##name.As<ret(*) params>();                            \
-    return fn ? fn args : ret{};                                               \
-  }
-
-#define DB_UNDO_FORWARDER(ret, name, params, args) DB_FORWARDER(ret, name, kCompanionUndo, "api" #name, params, args)
+#define DB_UNDO_FORWARDER(ret, name, params, args) \
+  DB_COMPANION_FORWARDER(ret, name, kCompanionUndo, "api" #name, params, args)
 
 DB_UNDO_FORWARDER(int, UndoRedoIsPossible, (HDRAWING drawing, BOOL redo, DWORD* depth), (drawing, redo, depth))
 DB_UNDO_FORWARDER(int, UndoEngineNew, (HDRAWING drawing), (drawing))
@@ -58,7 +48,7 @@ DB_UNDO_FORWARDER(int, UndoAddGraphicProp, (HDRAWING drawing, HGRAPHIC graphic, 
                   (drawing, graphic, propertyId, type))
 DB_UNDO_FORWARDER(DB_UINT_PTR, UndoEngineGetHistoryBytes, (HDRAWING drawing, DWORD* records), (drawing, records))
 
-DB_FORWARDER(int, dbUndoRecordAddTie, kCompanionTies, "UndoRecordAddTies",
+DB_COMPANION_FORWARDER(int, dbUndoRecordAddTie, kCompanionTies, "UndoRecordAddTies",
              (HDRAWING drawing, HGRAPHIC from, HGRAPHIC to, DWORD kind), (drawing, from, to, kind))
 
 namespace drawbase::foundation {
