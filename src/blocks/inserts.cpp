@@ -57,8 +57,19 @@ const VertexStruct* BasePoint(GraphicStruct* block) {
 bool InsertWorldExtents(GraphicStruct* insert, double box[6]) {
   GraphicStruct* block = InsertGetBlockGraphic(insert);
   if (!block) return false;
+  // A block's extents ask for those of the inserts in it: an insert bound to a block that
+  // holds it (rebound after it joined the block) would ask forever. Past the nesting limit the
+  // insert counts with its own vertices.
+  static thread_local int depth = 0;
+  if (depth >= DB_XREF_NESTING_LIMIT) {
+    DB_TRACE("insert extents: blocks nested deeper than %d (an insert inside its own block?)", DB_XREF_NESTING_LIMIT);
+    return false;
+  }
   ExtentsStruct own{};
-  if (!GraphicGetExtents(block, &own, nullptr, DB_GRF_MASK_ALL, 0, 0, 0)) return false;
+  ++depth;
+  ExtentsStruct* got = GraphicGetExtents(block, &own, nullptr, DB_GRF_MASK_ALL, 0, 0, 0);
+  --depth;
+  if (!got) return false;
   const double* b = own.box;
   if (b[0] == DBL_MAX || b[0] > b[1]) return false;
   Affine placed;

@@ -130,6 +130,10 @@ TEST_F(BlocksTest, AnInsertCannotContainItsOwnBlock) {
   InsertSetData(b_in_a, t, ib, nullptr);
   EXPECT_EQ(GraphicAdd(a, b_in_a), nullptr);
   GraphicDispose(&b_in_a);
+  // Rebound after it joined: its extents end at the nesting limit instead of asking forever.
+  ASSERT_EQ(InsertSetDataEx(a_in_b, t, ib), 1);
+  ExtentsStruct e{};
+  EXPECT_NE(GraphicGetExactExtents(a_in_b, &e, nullptr, DB_GRF_MASK_ALL), nullptr);
 }
 
 TEST_F(BlocksTest, ReferencePathsAreKeptWhole) {
