@@ -141,6 +141,16 @@ DRAWBASE_API int GraphicGetPropertyEx(HGRAPHIC graphic, DWORD id, int asText, VA
  * BSTR; VT_LPSTR: a narrow text). A text for an entry-ID property names the entry. 1 when
  * stored; 0 for the object ID, an unknown ID or entry name, a value that does not fit. */
 DRAWBASE_API int GraphicSetProperty(HGRAPHIC graphic, DWORD id, VARTYPE type, const void* value, DWORD flags);
+/* GraphicSetProperty as one undoable step of the graphic's drawing: inside an undo record and a
+ * notify record it sends NFE_GRF_PROP_CHANGE (drawing, graphic, ID, new value, old value). A
+ * method that answers request 286 with a value other than 0 and -1 has the graphic replaced
+ * instead: its replacement (or a copy with the value set) goes after it in its parent, the
+ * graphic is switched off, and NFE_DWG_GRF_DELETE and NFE_DWG_GRF_ADD are sent. A write that
+ * fails records and sends nothing (0); when the old value cannot be read the value is written
+ * but no step is recorded. A graphic outside a drawing is written plainly.
+ * GraphicSetPropertyUndo is the same with flags 0. */
+DRAWBASE_API int GraphicSetPropertyUndoEx(HGRAPHIC graphic, DWORD id, VARTYPE type, const void* value, DWORD flags);
+DRAWBASE_API int GraphicSetPropertyUndo(HGRAPHIC graphic, DWORD id, VARTYPE type, const void* value);
 /* Converts `variant` into `out` of type `type` (VT_VARIANT: a copy); 1, or 0 with `out`
  * unchanged when the value does not fit or the types do not convert. */
 DRAWBASE_API int GraphicGetPropertyConvertType(const VARIANT* variant, VARTYPE type, VARIANT* out);

@@ -2,6 +2,7 @@
 // stand-in method with two properties answers for the scope of each test. Also the property
 // system's part of the reversal of graphic changes.
 #include <drawbase/app.h>
+#include <drawbase/dbnfapi.h>
 #include <drawbase/drawing.h>
 #include <drawbase/graphic.h>
 #include <drawbase/property.h>
@@ -30,7 +31,17 @@ struct FakeMethod {
   std::map<std::pair<GraphicStruct*, DWORD>, VARIANT> values;
   int gets = 0;
   int32_t enabled_answer = -1;
+  int32_t replace_answer = -1;
 } g_fake;
+
+// Counts the deliveries of a notification code on the drawing.
+struct Seen {
+  int count = 0;
+  static LONG Callback(DWORD, DB_UINT_PTR user, DWORD, DbnfParam*, WORD) {
+    ++reinterpret_cast<Seen*>(user)->count;
+    return 0;
+  }
+};
 
 int32_t Count(AppStruct*, uint32_t method, GraphicStruct*) { return method == kMethod ? 2 : 0; }
 int32_t Map(AppStruct*, uint32_t, GraphicStruct*, DWORD* ids) {
@@ -69,6 +80,7 @@ int SetValue(AppStruct*, uint32_t, GraphicStruct* g, DWORD id, VARTYPE type, con
 }
 int32_t Request(AppStruct*, uint32_t, GraphicStruct*, uint32_t request, void* data) {
   auto* r = static_cast<DbPropertyRequest*>(data);
+  if (request == DB_REGEN_REQUEST_PROPERTY_REPLACE) return g_fake.replace_answer;
   if (request == DB_REGEN_REQUEST_PROPERTY_ENABLED && r->id == kRadius) return g_fake.enabled_answer;
   if (request == DB_REGEN_REQUEST_PROPERTY_CHANGES_GEOMETRY && r->id == kRadius) return 0;
   return -1;
@@ -211,6 +223,48 @@ TEST_F(MethodProperties, ReversalSetsDeletesAndTransforms) {
   EXPECT_EQ(v->y, 22);
   EXPECT_EQ(v->z, 30);
   EXPECT_NE(prGraphicGetFlags(line) & DB_GRF_DIRTY, 0u);
+}
+
+TEST_F(MethodProperties, UndoableWritesReplaceWhenTheMethodAsks) {
+  HGRAPHIC parent = GraphicNewEx(app, 0, DB_GRF_TYPE_GROUP, nullptr, 0);
+  GraphicAdd(DrawingGetModelRoot(drawing), parent);
+  HGRAPHIC shape = GraphicNewEx(app, kMethod, DB_GRF_TYPE_GENERAL, nullptr, 0);
+  GraphicAdd(parent, shape);
+  Seen changed, deleted, added;
+  void** c1 = NotifyEngineAdviseDbNotify(drawing, &Seen::Callback, reinterpret_cast<DB_UINT_PTR>(&changed), 1, NFE_GRF_PROP_CHANGE);
+  void** c2 = NotifyEngineAdviseDbNotify(drawing, &Seen::Callback, reinterpret_cast<DB_UINT_PTR>(&deleted), 1, NFE_DWG_GRF_DELETE);
+  void** c3 = NotifyEngineAdviseDbNotify(drawing, &Seen::Callback, reinterpret_cast<DB_UINT_PTR>(&added), 1, NFE_DWG_GRF_ADD);
+
+  // The old value cannot be read (never set): the value is written, no step is recorded.
+  double radius = 2;
+  EXPECT_EQ(GraphicSetPropertyUndo(shape, kRadius, VT_R8, &radius), 1);
+  EXPECT_EQ(changed.count, 0);
+  EXPECT_EQ(GraphicSetPropertyUndo(shape, kRadius, VT_R8, &radius), 1);
+  EXPECT_EQ(changed.count, 1);
+
+  // The method asks for a replacement: a copy with the value goes after the graphic, which is
+  // switched off; the step is a delete and an add.
+  g_fake.replace_answer = 1;
+  int32_t sides = 8;
+  EXPECT_EQ(GraphicSetPropertyUndo(shape, kSides, VT_I4, &sides), 1);
+  EXPECT_EQ(prGraphicGetFlags(shape) & DB_GRF_NORMAL, 0u);
+  HGRAPHIC replacement = shape->next;
+  ASSERT_NE(replacement, shape);
+  VARIANT v{};
+  ASSERT_EQ(GraphicGetPropertyEx(replacement, kSides, 0, VT_I4, &v, 0), 1);
+  EXPECT_EQ(v.lVal, 8);
+  EXPECT_EQ(GraphicGetPropertyEx(shape, kSides, 0, VT_I4, &v, 0), -1);
+  EXPECT_EQ(deleted.count, 1);
+  EXPECT_EQ(added.count, 1);
+  EXPECT_EQ(changed.count, 1);
+  // -1 is "not handled": the value is written in place.
+  g_fake.replace_answer = -1;
+  EXPECT_EQ(GraphicSetPropertyUndo(replacement, kSides, VT_I4, &sides), 1);
+  EXPECT_EQ(deleted.count, 1);
+
+  NotifyEngineUnadviseDbNotify(drawing, c1, nullptr, 1, NFE_GRF_PROP_CHANGE);
+  NotifyEngineUnadviseDbNotify(drawing, c2, nullptr, 1, NFE_DWG_GRF_DELETE);
+  NotifyEngineUnadviseDbNotify(drawing, c3, nullptr, 1, NFE_DWG_GRF_ADD);
 }
 
 }  // namespace
