@@ -97,10 +97,10 @@ int CollectInsert(GraphicStruct* g, void* data) {
   return 1;
 }
 
-std::string AddReference(DrawingStruct* d, const std::string& spec) {
-  std::size_t eq = spec.find('=');
-  if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size()) return "--xref needs NAME=PATH";
-  std::string name = spec.substr(0, eq), path = spec.substr(eq + 1);
+std::string AddReference(DrawingStruct* d, const std::string& argument) {
+  std::size_t eq = argument.find('=');
+  if (eq == std::string::npos || eq == 0 || eq + 1 == argument.size()) return "--xref needs NAME=PATH";
+  std::string name = argument.substr(0, eq), path = argument.substr(eq + 1);
   HTABLE t = BlocksFromDrawing(d);
   if (!dbCheckXrefNameIsUnique(d, name.c_str())) return "an external reference \"" + name + "\" exists already";
   GraphicStruct* b = GraphicNewEx(d, 0, DB_GRF_TYPE_BLOCK, nullptr, 1);

@@ -59,7 +59,7 @@ void Outline(const Definition& d, std::vector<Vec>* points) {
 
 }  // namespace
 
-const ShapeSpec kRegularPolygon{"RegularPolygon", "Regular polygon", kNames, kTypes, kCount,
+const ShapeDef kRegularPolygon{"RegularPolygon", "Regular polygon", kNames, kTypes, kCount,
                                 &Defaults, &Get, &Set, &Outline};
 
 }  // namespace shapes

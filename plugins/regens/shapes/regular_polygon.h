@@ -17,5 +17,5 @@
 #include "shape_kit.h"
 
 namespace shapes {
-extern const ShapeSpec kRegularPolygon;
+extern const ShapeDef kRegularPolygon;
 }

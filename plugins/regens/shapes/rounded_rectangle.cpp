@@ -81,7 +81,7 @@ void Outline(const Definition& d, std::vector<Vec>* points) {
 
 }  // namespace
 
-const ShapeSpec kRoundedRectangle{"RoundedRectangle", "Rounded rectangle", kNames, kTypes, kCount,
+const ShapeDef kRoundedRectangle{"RoundedRectangle", "Rounded rectangle", kNames, kTypes, kCount,
                                   &Defaults, &Get, &Set, &Outline};
 
 }  // namespace shapes

@@ -18,5 +18,5 @@
 #include "shape_kit.h"
 
 namespace shapes {
-extern const ShapeSpec kRoundedRectangle;
+extern const ShapeDef kRoundedRectangle;
 }

@@ -41,14 +41,14 @@ Vec Transformed(const Vec& p, const MatrixStruct* m) {
 }
 
 // The method ID of the graphic, or of the shape by name in the current application.
-uint32_t MethodOf(const ShapeSpec& s, HGRAPHIC g, HAPP* app) {
+uint32_t MethodOf(const ShapeDef& s, HGRAPHIC g, HAPP* app) {
   *app = g ? GraphicGetApp(g) : nullptr;
   uint32_t id = g ? GraphicGetRegenMethod(g) : 0;
   return id ? id : RegenMethodFromName(*app, s.name);
 }
 
 // The local ID (0 ... count - 1) of `property`, or -1 when it is not one of the shape's.
-int LocalOf(const ShapeSpec& s, HGRAPHIC g, DWORD property) {
+int LocalOf(const ShapeDef& s, HGRAPHIC g, DWORD property) {
   HAPP app = nullptr;
   uint32_t id = MethodOf(s, g, &app);
   if (!id) return -1;
@@ -73,7 +73,7 @@ void StoreNumber(GraphicStruct* g, double number) {
 
 // The graphic's definition: its four points and number, the defaults when it has none yet.
 // False for a graphic whose vertices are not a definition (left alone).
-bool Read(const ShapeSpec& s, HGRAPHIC g, Definition* d) {
+bool Read(const ShapeDef& s, HGRAPHIC g, Definition* d) {
   if (!g) return false;
   uint32_t n = GraphicVertexCount(g, 0, DB_VRT_MASK_ALL);
   if (n == 0) {
@@ -271,9 +271,9 @@ bool PutNumber(double number, VARTYPE native, VARTYPE wanted, int as_text, VARIA
 
 // ---- entry points ------------------------------------------------------------------------------
 
-int32_t PropertyCount(const ShapeSpec& s, HGRAPHIC) { return s.property_count; }
+int32_t PropertyCount(const ShapeDef& s, HGRAPHIC) { return s.property_count; }
 
-int32_t PropertyMap(const ShapeSpec& s, HGRAPHIC g, DWORD* ids) {
+int32_t PropertyMap(const ShapeDef& s, HGRAPHIC g, DWORD* ids) {
   HAPP app = nullptr;
   uint32_t id = MethodOf(s, g, &app);
   DWORD base = id ? RegenMethodGetBaseID(app, id, g) : 0;
@@ -282,7 +282,7 @@ int32_t PropertyMap(const ShapeSpec& s, HGRAPHIC g, DWORD* ids) {
   return s.property_count;
 }
 
-int32_t PropertyName(const ShapeSpec& s, HGRAPHIC g, DWORD property, char* buffer, int32_t size, DWORD) {
+int32_t PropertyName(const ShapeDef& s, HGRAPHIC g, DWORD property, char* buffer, int32_t size, DWORD) {
   int local = LocalOf(s, g, property);
   if (local < 0) return 0;
   const char* name = s.property_names[local];
@@ -295,12 +295,12 @@ int32_t PropertyName(const ShapeSpec& s, HGRAPHIC g, DWORD property, char* buffe
   return length;
 }
 
-VARTYPE PropertyType(const ShapeSpec& s, HGRAPHIC g, DWORD property, int) {
+VARTYPE PropertyType(const ShapeDef& s, HGRAPHIC g, DWORD property, int) {
   int local = LocalOf(s, g, property);
   return local < 0 ? VARTYPE(VT_EMPTY) : s.property_types[local];
 }
 
-int GetIDsOfNames(const ShapeSpec& s, HGRAPHIC g, const char* const* names, uint32_t count, DWORD, int32_t* ids) {
+int GetIDsOfNames(const ShapeDef& s, HGRAPHIC g, const char* const* names, uint32_t count, DWORD, int32_t* ids) {
   HAPP app = nullptr;
   uint32_t id = MethodOf(s, g, &app);
   DWORD base = id ? RegenMethodGetBaseID(app, id, g) : 0;
@@ -317,14 +317,14 @@ int GetIDsOfNames(const ShapeSpec& s, HGRAPHIC g, const char* const* names, uint
 
 namespace {
 // The properties every shape has: the centre and the rotation.
-bool GetCommon(const ShapeSpec& s, const Definition& d, int local, double* value) {
+bool GetCommon(const ShapeDef& s, const Definition& d, int local, double* value) {
   if (local == 0) *value = d.c.x;
   else if (local == 1) *value = d.c.y;
   else if (local == s.property_count - 1) *value = RotationOf(d);
   else return s.get(d, local, value);
   return true;
 }
-bool SetCommon(const ShapeSpec& s, Definition& d, int local, double value) {
+bool SetCommon(const ShapeDef& s, Definition& d, int local, double value) {
   if (local == 0) MoveCentre(d, value, d.c.y);
   else if (local == 1) MoveCentre(d, d.c.x, value);
   else if (local == s.property_count - 1) SetRotation(d, value);
@@ -333,7 +333,7 @@ bool SetCommon(const ShapeSpec& s, Definition& d, int local, double value) {
 }
 }  // namespace
 
-int32_t GetProperty(const ShapeSpec& s, HGRAPHIC g, DWORD property, int asText, VARTYPE type, VARIANT* value) {
+int32_t GetProperty(const ShapeDef& s, HGRAPHIC g, DWORD property, int asText, VARTYPE type, VARIANT* value) {
   int local = LocalOf(s, g, property);
   Definition d;
   double number = 0;
@@ -341,7 +341,7 @@ int32_t GetProperty(const ShapeSpec& s, HGRAPHIC g, DWORD property, int asText, 
   return PutNumber(number, s.property_types[local], type, asText, value) ? 1 : 0;
 }
 
-int SetProperty(const ShapeSpec& s, HGRAPHIC g, DWORD property, VARTYPE type, const void* value, DWORD) {
+int SetProperty(const ShapeDef& s, HGRAPHIC g, DWORD property, VARTYPE type, const void* value, DWORD) {
   int local = LocalOf(s, g, property);
   Definition d;
   double number = 0;
@@ -352,7 +352,7 @@ int SetProperty(const ShapeSpec& s, HGRAPHIC g, DWORD property, VARTYPE type, co
   return 1;
 }
 
-int32_t Regen(const ShapeSpec& s, HGRAPHIC g) {
+int32_t Regen(const ShapeDef& s, HGRAPHIC g) {
   Definition d;
   if (!Read(s, g, &d)) return 0;
   if (GraphicVertexCount(g, 0, DB_VRT_MASK_ALL) == 0 && !Write(g, d)) return 0;
@@ -379,7 +379,7 @@ int32_t Regen(const ShapeSpec& s, HGRAPHIC g) {
   return 1;
 }
 
-int32_t Request(const ShapeSpec&, HGRAPHIC, uint32_t request, void*) {
+int32_t Request(const ShapeDef&, HGRAPHIC, uint32_t request, void*) {
   switch (request) {
     // Every parameter of a shape shapes its outline; the property table decides the rest.
     case DB_REGEN_REQ_CHANGES_GEOMETRY: return 1;
@@ -388,7 +388,7 @@ int32_t Request(const ShapeSpec&, HGRAPHIC, uint32_t request, void*) {
   }
 }
 
-int32_t OnTransform(const ShapeSpec& s, HGRAPHIC g, const MatrixStruct* matrix) {
+int32_t OnTransform(const ShapeDef& s, HGRAPHIC g, const MatrixStruct* matrix) {
   Definition d;
   if (!Read(s, g, &d)) return 0;
   for (Vec* p : {&d.c, &d.x, &d.y, &d.e}) *p = Transformed(*p, matrix);
@@ -397,7 +397,7 @@ int32_t OnTransform(const ShapeSpec& s, HGRAPHIC g, const MatrixStruct* matrix) 
   return 1;
 }
 
-int32_t GetExtents(const ShapeSpec& s, HGRAPHIC g, ExtentsStruct* out, const MatrixStruct* matrix) {
+int32_t GetExtents(const ShapeDef& s, HGRAPHIC g, ExtentsStruct* out, const MatrixStruct* matrix) {
   Definition d;
   if (!out || !Read(s, g, &d)) return 0;
   std::vector<Vec> points;
@@ -412,7 +412,7 @@ int32_t GetExtents(const ShapeSpec& s, HGRAPHIC g, ExtentsStruct* out, const Mat
   return ExtentsSet(out, lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
 }
 
-int32_t GetDistance(const ShapeSpec& s, HGRAPHIC g, const VertexStruct* point, double* distance) {
+int32_t GetDistance(const ShapeDef& s, HGRAPHIC g, const VertexStruct* point, double* distance) {
   Definition d;
   if (!point || !distance || !Read(s, g, &d)) return 0;
   std::vector<Vec> points;

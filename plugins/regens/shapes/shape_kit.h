@@ -64,7 +64,7 @@ void MoveCentre(Definition& d, double x, double y);
 // in this order), its defaults, its property rules and its outline. Every shape's first two
 // properties are CenterX and CenterY and its last is Rotation; the kit serves those three, the
 // shape's `get` and `set` the others.
-struct ShapeSpec {
+struct ShapeDef {
   const char* name;
   const char* description;
   const char* const* property_names;
@@ -80,19 +80,19 @@ struct ShapeSpec {
 };
 
 // ---- the entry points every shape exports (each takes the shape first) ----------------------
-int32_t PropertyCount(const ShapeSpec& s, HGRAPHIC g);
-int32_t PropertyMap(const ShapeSpec& s, HGRAPHIC g, DWORD* ids);
-int32_t PropertyName(const ShapeSpec& s, HGRAPHIC g, DWORD property, char* buffer, int32_t size, DWORD flags);
-VARTYPE PropertyType(const ShapeSpec& s, HGRAPHIC g, DWORD property, int asText);
-int GetIDsOfNames(const ShapeSpec& s, HGRAPHIC g, const char* const* names, uint32_t count, DWORD locale,
+int32_t PropertyCount(const ShapeDef& s, HGRAPHIC g);
+int32_t PropertyMap(const ShapeDef& s, HGRAPHIC g, DWORD* ids);
+int32_t PropertyName(const ShapeDef& s, HGRAPHIC g, DWORD property, char* buffer, int32_t size, DWORD flags);
+VARTYPE PropertyType(const ShapeDef& s, HGRAPHIC g, DWORD property, int asText);
+int GetIDsOfNames(const ShapeDef& s, HGRAPHIC g, const char* const* names, uint32_t count, DWORD locale,
                   int32_t* ids);
-int32_t GetProperty(const ShapeSpec& s, HGRAPHIC g, DWORD property, int asText, VARTYPE type, VARIANT* value);
-int SetProperty(const ShapeSpec& s, HGRAPHIC g, DWORD property, VARTYPE type, const void* value, DWORD flags);
-int32_t Regen(const ShapeSpec& s, HGRAPHIC g);
-int32_t Request(const ShapeSpec& s, HGRAPHIC g, uint32_t request, void* data);
-int32_t OnTransform(const ShapeSpec& s, HGRAPHIC g, const MatrixStruct* matrix);
-int32_t GetExtents(const ShapeSpec& s, HGRAPHIC g, ExtentsStruct* out, const MatrixStruct* matrix);
-int32_t GetDistance(const ShapeSpec& s, HGRAPHIC g, const VertexStruct* point, double* distance);
+int32_t GetProperty(const ShapeDef& s, HGRAPHIC g, DWORD property, int asText, VARTYPE type, VARIANT* value);
+int SetProperty(const ShapeDef& s, HGRAPHIC g, DWORD property, VARTYPE type, const void* value, DWORD flags);
+int32_t Regen(const ShapeDef& s, HGRAPHIC g);
+int32_t Request(const ShapeDef& s, HGRAPHIC g, uint32_t request, void* data);
+int32_t OnTransform(const ShapeDef& s, HGRAPHIC g, const MatrixStruct* matrix);
+int32_t GetExtents(const ShapeDef& s, HGRAPHIC g, ExtentsStruct* out, const MatrixStruct* matrix);
+int32_t GetDistance(const ShapeDef& s, HGRAPHIC g, const VertexStruct* point, double* distance);
 
 // ---- values ----------------------------------------------------------------------------------
 // Reads data of VARTYPE `type` as a number: `value` points to the value; for VT_VARIANT to a
@@ -104,33 +104,33 @@ bool PutNumber(double number, VARTYPE native, VARTYPE wanted, int as_text, VARIA
 
 }  // namespace shapes
 
-// The exports of shape method `M` (the method name), served by the ShapeSpec `spec`.
-#define SHAPE_METHOD_EXPORTS(M, spec)                                                                     \
+// The exports of shape method `M` (the method name), served by the ShapeDef `def`.
+#define SHAPE_METHOD_EXPORTS(M, def)                                                                     \
   extern "C" {                                                                                            \
-  DRAWBASE_API int32_t M##PropertyCount(HGRAPHIC g) { return shapes::PropertyCount(spec, g); }            \
-  DRAWBASE_API int32_t M##PropertyMap(HGRAPHIC g, DWORD* ids) { return shapes::PropertyMap(spec, g, ids); } \
+  DRAWBASE_API int32_t M##PropertyCount(HGRAPHIC g) { return shapes::PropertyCount(def, g); }            \
+  DRAWBASE_API int32_t M##PropertyMap(HGRAPHIC g, DWORD* ids) { return shapes::PropertyMap(def, g, ids); } \
   DRAWBASE_API int32_t M##PropertyName(HGRAPHIC g, DWORD p, char* b, int32_t n, DWORD f) {                \
-    return shapes::PropertyName(spec, g, p, b, n, f);                                                    \
+    return shapes::PropertyName(def, g, p, b, n, f);                                                    \
   }                                                                                                       \
-  DRAWBASE_API VARTYPE M##PropertyType(HGRAPHIC g, DWORD p, int t) { return shapes::PropertyType(spec, g, p, t); } \
+  DRAWBASE_API VARTYPE M##PropertyType(HGRAPHIC g, DWORD p, int t) { return shapes::PropertyType(def, g, p, t); } \
   DRAWBASE_API int M##GetIDsOfNames(HGRAPHIC g, const char* const* names, uint32_t n, DWORD l, int32_t* ids) { \
-    return shapes::GetIDsOfNames(spec, g, names, n, l, ids);                                             \
+    return shapes::GetIDsOfNames(def, g, names, n, l, ids);                                             \
   }                                                                                                       \
   DRAWBASE_API int32_t M##GetProperty(HGRAPHIC g, DWORD p, int t, VARTYPE vt, VARIANT* v) {              \
-    return shapes::GetProperty(spec, g, p, t, vt, v);                                                    \
+    return shapes::GetProperty(def, g, p, t, vt, v);                                                    \
   }                                                                                                       \
   DRAWBASE_API int M##SetProperty(HGRAPHIC g, DWORD p, VARTYPE vt, const void* v, DWORD f) {              \
-    return shapes::SetProperty(spec, g, p, vt, v, f);                                                    \
+    return shapes::SetProperty(def, g, p, vt, v, f);                                                    \
   }                                                                                                       \
-  DRAWBASE_API int32_t M##Regen(HGRAPHIC g) { return shapes::Regen(spec, g); }                            \
-  DRAWBASE_API int32_t M##Request(HGRAPHIC g, uint32_t r, void* d) { return shapes::Request(spec, g, r, d); } \
+  DRAWBASE_API int32_t M##Regen(HGRAPHIC g) { return shapes::Regen(def, g); }                            \
+  DRAWBASE_API int32_t M##Request(HGRAPHIC g, uint32_t r, void* d) { return shapes::Request(def, g, r, d); } \
   DRAWBASE_API int32_t M##OnTransformGraphic(HGRAPHIC g, const MatrixStruct* m) {                         \
-    return shapes::OnTransform(spec, g, m);                                                              \
+    return shapes::OnTransform(def, g, m);                                                              \
   }                                                                                                       \
   DRAWBASE_API int32_t M##GetExtents(HGRAPHIC g, ExtentsStruct* e, const MatrixStruct* m) {               \
-    return shapes::GetExtents(spec, g, e, m);                                                            \
+    return shapes::GetExtents(def, g, e, m);                                                            \
   }                                                                                                       \
   DRAWBASE_API int32_t M##GetDistance(HGRAPHIC g, const VertexStruct* p, double* d) {                     \
-    return shapes::GetDistance(spec, g, p, d);                                                           \
+    return shapes::GetDistance(def, g, p, d);                                                           \
   }                                                                                                       \
   }

@@ -24,13 +24,13 @@ DbSafeArray* Texts(const char* const* texts, int count) {
 }  // namespace
 
 extern "C" DRAWBASE_API int32_t RegenInit(DbSafeArray** names, DbSafeArray** descriptions) {
-  const shapes::ShapeSpec* specs[] = {&shapes::kRegularPolygon, &shapes::kRoundedRectangle, &shapes::kSpiral};
+  const shapes::ShapeDef* defs[] = {&shapes::kRegularPolygon, &shapes::kRoundedRectangle, &shapes::kSpiral};
   constexpr int kCount = 3;
   const char* name_texts[kCount];
   const char* description_texts[kCount];
   for (int i = 0; i < kCount; ++i) {
-    name_texts[i] = specs[i]->name;
-    description_texts[i] = specs[i]->description;
+    name_texts[i] = defs[i]->name;
+    description_texts[i] = defs[i]->description;
   }
   if (!names || !descriptions) return 0;
   *names = Texts(name_texts, kCount);

@@ -66,7 +66,7 @@ void Outline(const Definition& d, std::vector<Vec>* points) {
 
 }  // namespace
 
-const ShapeSpec kSpiral{"Spiral", "Archimedean spiral", kNames, kTypes, kCount, &Defaults, &Get, &Set, &Outline};
+const ShapeDef kSpiral{"Spiral", "Archimedean spiral", kNames, kTypes, kCount, &Defaults, &Get, &Set, &Outline};
 
 }  // namespace shapes
 

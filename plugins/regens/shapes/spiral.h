@@ -19,5 +19,5 @@
 #include "shape_kit.h"
 
 namespace shapes {
-extern const ShapeSpec kSpiral;
+extern const ShapeDef kSpiral;
 }
