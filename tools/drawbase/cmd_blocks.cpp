@@ -34,23 +34,6 @@ const char kHelp[] =
     "Example:\n"
     "  drawbase demo --save plan.dbd && drawbase blocks plan.dbd --xref Site=site.dbd\n";
 
-std::string Json(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
-}
-
 using cli::Utf16;
 using cli::Utf8;
 
@@ -193,13 +176,13 @@ int Run(const std::vector<std::string>& args) {
   }
 
   if (json) {
-    std::printf("{\"file\": %s, \"blocks\": [", Json(file).c_str());
+    std::printf("{\"file\": %s, \"blocks\": [", cli::Json(file).c_str());
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       const BlockRow& b = blocks[i];
       std::printf("%s{\"id\": %u, \"name\": %s, \"graphics\": %d, \"inserts\": %d", i ? ", " : "", b.id,
-                  Json(b.name).c_str(), b.graphics, uses.count(b.id) ? uses[b.id] : 0);
+                  cli::Json(b.name).c_str(), b.graphics, uses.count(b.id) ? uses[b.id] : 0);
       if (b.xref)
-        std::printf(", \"xref\": {\"path\": %s, \"state\": \"%s\", \"graphics\": %d}", Json(b.path).c_str(),
+        std::printf(", \"xref\": {\"path\": %s, \"state\": \"%s\", \"graphics\": %d}", cli::Json(b.path).c_str(),
                     b.state.c_str(), b.referenced);
       std::printf("}");
     }
@@ -208,7 +191,7 @@ int Run(const std::vector<std::string>& args) {
       const InsertRow& r = inserts[i];
       std::printf("%s{\"space\": \"%s\", \"block\": %u, \"name\": %s, \"missing\": %s, \"origin\": [%g, %g, %g], "
                   "\"flags\": %u}",
-                  i ? ", " : "", r.space.c_str(), r.block, Json(r.name).c_str(), r.missing ? "true" : "false",
+                  i ? ", " : "", r.space.c_str(), r.block, cli::Json(r.name).c_str(), r.missing ? "true" : "false",
                   r.origin[0], r.origin[1], r.origin[2], r.flags);
     }
     std::printf("]}\n");

@@ -35,23 +35,6 @@ const char kHelp[] =
     "  drawbase regen --method RegularPolygon --set Sides=8 --set Radius=2.5 --set Rotation=22.5\n"
     "  drawbase regen --method Spiral --set Turns=1.5 --set Pitch=0.2 --json\n";
 
-std::string Json(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
-}
-
 std::string Number(double v) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.15g", v);
@@ -129,12 +112,12 @@ int List(HAPP app, bool json) {
     DWORD base = RegenMethodGetBaseID(app, id, nullptr);
     std::vector<Property> props = Properties(app, id, nullptr);
     if (json) {
-      out += std::string(i ? "," : "") + "{\"id\":" + std::to_string(id) + ",\"name\":" + Json(name) +
-             ",\"kind\":" + Json(KindName(kind)) + ",\"baseID\":" + std::to_string(base) +
-             ",\"description\":" + Json(description) + ",\"properties\":[";
+      out += std::string(i ? "," : "") + "{\"id\":" + std::to_string(id) + ",\"name\":" + cli::Json(name) +
+             ",\"kind\":" + cli::Json(KindName(kind)) + ",\"baseID\":" + std::to_string(base) +
+             ",\"description\":" + cli::Json(description) + ",\"properties\":[";
       for (size_t p = 0; p < props.size(); ++p)
         out += std::string(p ? "," : "") + "{\"id\":" + std::to_string(props[p].id) + ",\"name\":" +
-               Json(props[p].name) + ",\"type\":" + Json(TypeName(props[p].type)) + "}";
+               cli::Json(props[p].name) + ",\"type\":" + cli::Json(TypeName(props[p].type)) + "}";
       out += "]}";
     } else {
       std::printf("%6u  %-20s %-12s %8u  %s\n", id, name, KindName(kind), base, description);
@@ -181,7 +164,7 @@ int Make(HAPP app, const std::string& method_name, const std::vector<std::pair<s
   char real_name[256] = {};
   RegenMethodName(app, method, real_name, sizeof real_name);
   if (json) {
-    out = "{\"method\":" + Json(real_name) + ",\"properties\":{";
+    out = "{\"method\":" + cli::Json(real_name) + ",\"properties\":{";
   } else {
     std::printf("graphic of %s\nproperties:\n", real_name);
   }
@@ -190,8 +173,8 @@ int Make(HAPP app, const std::string& method_name, const std::vector<std::pair<s
     std::string value = Text(app, method, g, props[p].id);
     if (json) {
       double number = 0;
-      out += std::string(p ? "," : "") + Json(props[p].name) + ":" +
-             (cli::ParseNumber(value, &number) ? Number(number) : Json(value));
+      out += std::string(p ? "," : "") + cli::Json(props[p].name) + ":" +
+             (cli::ParseNumber(value, &number) ? Number(number) : cli::Json(value));
     } else {
       std::printf("  %-20s %s\n", props[p].name.c_str(), value.c_str());
     }

@@ -101,5 +101,21 @@ int Dispatch(const std::vector<std::string>& args) {
   return UsageError("unknown command '" + first + "' (see 'drawbase --help')");
 }
 
-}  // namespace cli
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
 
+}  // namespace cli

@@ -39,6 +39,9 @@ bool ParseNumber(const std::string& text, double* value);
 // *i unchanged) when there are fewer or one is not a finite number.
 bool TakeNumbers(const std::vector<std::string>& args, size_t* i, size_t count, double* out);
 
+// `text` as a JSON string: quoted, with '"', '\\' and control characters escaped.
+std::string Json(const std::string& text);
+
 }  // namespace cli
 
 #define DRAWBASE_COMMAND_CAT2(a, b) a##b
