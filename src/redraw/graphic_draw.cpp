@@ -80,17 +80,17 @@ void CDrawingRedraw::ResolvePen(GraphicStruct* g) {
   pen_key_ = g->pen;
   layer_key_ = g->layer;
   int32_t colour = DB_COLOR_BYLAYER, line_style = DB_LS_BYLAYER;
-  double width = 0, scale = 1;
+  double scale = 1;
   if (HTABLE pens = app_ && g->pen ? AppGetTableEx(app_, 4) : nullptr) {
     if (const auto* p = static_cast<const DbPenStyle*>(TableEntryGetData(pens, DWORD(g->pen), nullptr))) {
-      colour = p->color, line_style = p->lineStyle, width = p->width;
+      colour = p->color, line_style = p->lineStyle;
       if (std::isfinite(p->scale) && p->scale > 0) scale = p->scale;
     }
   }
   if (colour == DB_COLOR_BYLAYER) colour = drawing_ ? LayerGetColor(drawing_, DWORD(g->layer)) : 0;
   if (line_style == DB_LS_BYLAYER) line_style = drawing_ ? LayerGetType(drawing_, DWORD(g->layer)) : 1;
+  // Pen widths follow the scale systems of the pen tables and are not drawn yet: lines are thin.
   resolved_pen_ = DbPen{ColourToRgb(colour), DB_PS_SOLID, 0};
-  (void)width;  // widths follow the scale systems of the pen tables, not drawn yet
   resolved_style_ = nullptr;
   if (HTABLE styles = drawing_ && line_style > 0 ? LineStyleGetHandle(drawing_) : nullptr)
     resolved_style_ = static_cast<const LineStyleStruct*>(TableEntryGetData(styles, DWORD(line_style), nullptr));
